@@ -1,0 +1,499 @@
+#include "shell/HostApplication.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "hosting/PluginScanManager.h"
+#include "platform/InstanceLock.h"
+#include "platform/PlatformFolders.h"
+#include "platform/PlatformThreads.h"
+#include "platform/RegistryStore.h"
+#include "platform/TerminationSignals.h"
+#include "shell/AppGlobals.h"
+#include "shell/CommandLine.h"
+#include "shell/CustomMessage.h"
+#include "shell/FolderHelpers.h"
+#include "shell/Profiler.h"
+#include "shell/SessionLogger.h"
+#include "shell/WorkerThreadPool.h"
+#include "views/MainWindow.h"
+#include "views/Options.h"
+
+namespace
+{
+enum HostApplicationMessage
+{
+    openMainWindowMessage = 49,
+    continueStartupMessage = 101,
+    splashStatusMessage = 167,
+};
+
+const char* const startupCategory = "Startup";
+const char* const startupThreadCategory = "Startup Thread";
+const char* const shutdownCategory = "HostApplication::shutdown()";
+} // namespace
+
+juce::JUCEApplicationBase* CreateHostApplication()
+{
+    return new HostApplication();
+}
+
+//==============================================================================
+HostApplication::HostApplication() : juce::Thread("Startup Thread")
+{
+}
+
+HostApplication::~HostApplication()
+{
+    stopTimer();
+    TerminationSignals::Uninstall();
+    instanceLock.reset();
+}
+
+const juce::String HostApplication::getApplicationName()
+{
+    return "Tessaro";
+}
+
+const juce::String HostApplication::getApplicationVersion()
+{
+    return "1.0";
+}
+
+bool HostApplication::moreThanOneInstanceAllowed()
+{
+    // One instance per user is enforced by our own instance lock in initialiseApp, which also
+    // hands a second launch's command line over; the framework's own check cannot do that here.
+    return true;
+}
+
+bool HostApplication::initialiseApp()
+{
+    const auto commandLine = getCommandLineParameters();
+    if (!CommandLine::IsScanMode(commandLine))
+    {
+        instanceLock = std::make_unique<InstanceLock>();
+        if (!instanceLock->Acquire())
+        {
+            // Another instance runs for this user: it gets our command line and we quit.
+            if (!InstanceLock::SendToRunningInstance(commandLine))
+                juce::Logger::writeToLog("Tessaro is already running but did not answer; nothing was handed over.");
+            instanceLock.reset();
+            return false;
+        }
+        instanceLock->StartListening([this](const juce::String& line) { anotherInstanceStarted(line); });
+    }
+
+    TerminationSignals::Install([] {
+        // A request to end from the system: quit through the normal shutdown.
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    });
+
+    // the framework's own start
+    return juce::JUCEApplicationBase::initialiseApp();
+}
+
+//==============================================================================
+void HostApplication::initialise(const juce::String& commandLine)
+{
+    initialised = true;
+    g_shutting_down = false;
+    g_exiting = false;
+
+    // The logs folder must be known before the first line; a scan-mode instance shares it with
+    // the running program and must not rotate its logs.
+    g_scan_mode = CommandLine::IsScanMode(commandLine);
+    g_options.SetUpLibraries();
+
+    WriteSessionLogLine(commandLine, "HostApplication::initialise(): commandLine");
+
+    if (CommandLine::IsScanMode(commandLine))
+    {
+        StartScanMode(commandLine);
+        return;
+    }
+
+    if (!CheckLogsFolderWritable())
+        return;
+
+    if (CommandLine::HasSongPath(commandLine))
+    {
+        const auto songPath = CommandLine::GetSongPath(commandLine);
+        WriteSessionLogLine(songPath, "HostApplication::initialise(): startup song");
+        SetStartupSongPath(songPath);
+    }
+
+    SessionLogger::Create();
+
+    const auto& desktop = juce::Desktop::getInstance();
+    if (const auto* display = desktop.getDisplays().getPrimaryDisplay())
+    {
+        const auto& total = display->totalArea;
+        const auto& work = display->userArea;
+        g_display_total_area = { total.getX(), total.getY(), total.getWidth(), total.getHeight() };
+        g_display_view_area = { work.getX(), work.getY(), work.getWidth(), work.getHeight() };
+        g_display_dpi = display->dpi;
+    }
+    LogSessionMessage(juce::String::formatted("juce scale factor = %2.2f, device scale = %2.2f",
+                                              (double) desktop.getGlobalScaleFactor(), g_device_scale),
+                      startupCategory);
+    LogSessionMessage(juce::String::formatted("g_display_total_area: x, y (%d, %d), width, height (%d, %d)",
+                                              g_display_total_area.x, g_display_total_area.y,
+                                              g_display_total_area.width, g_display_total_area.height),
+                      startupCategory);
+    LogSessionMessage(juce::String::formatted("g_display_view_area: x, y (%d, %d), width, height (%d, %d)",
+                                              g_display_view_area.x, g_display_view_area.y,
+                                              g_display_view_area.width, g_display_view_area.height),
+                      startupCategory);
+
+    const auto store = CommandLine::GetStoreRequest(commandLine);
+    if (store.launchStore)
+    {
+        g_launch_store = true;
+        if (store.page.isNotEmpty())
+            g_launch_store_page = store.page;
+    }
+    autoTest = CommandLine::IsAutoTest(commandLine);
+
+    const auto& library = g_options.library_directory;
+    library.getChildFile("Tessaro_Updater" + PlatformFolders::GetExecutableSuffix()).deleteFile();
+    EmptyFolder(library.getChildFile("ImportedFiles"));
+    EmptyFolder(library.getChildFile("DownloadTemp"));
+
+    g_host_app = this;
+    PostCustomMessage(this, continueStartupMessage, 0, {});
+}
+
+bool HostApplication::CheckLogsFolderWritable()
+{
+    const auto folder = GetLogsFolder();
+    if (folder.isDirectory() && folder.hasWriteAccess())
+        return true;
+
+    // Nothing can be kept without the user folder: say so and end cleanly.
+    juce::Logger::writeToLog("Tessaro cannot write to its user folder " + folder.getFullPathName()
+                             + "; check that the folder exists and may be written, then start again.");
+    setApplicationReturnValue(1);
+    quit();
+    return false;
+}
+
+void HostApplication::StartScanMode(const juce::String& commandLine)
+{
+    const auto path = CommandLine::GetScanPluginPath(commandLine);
+    if (path.isEmpty())
+        return; // nothing to scan: the process idles without a window until it is closed
+
+    SessionLogger::Create();
+    LogSessionMessage("Scanning plugin: " + path, "HostApplication::initialise()");
+
+    g_plugin_format_manager = new juce::AudioPluginFormatManager();
+    g_plugin_format_manager->addDefaultFormats();
+    g_worker_thread_pool = new WorkerThreadPool("WorkerThreadPool", true);
+    g_plugin_scan_manager = new PluginScanManager();
+    g_plugin_scan_manager->ScanFiles(juce::StringArray(path));
+    startTimer(100);
+}
+
+void HostApplication::timerCallback()
+{
+    if (g_worker_thread_pool == nullptr || g_plugin_scan_manager == nullptr)
+        return;
+    if (WorkerThreadPool::IsPluginScanQueued(g_plugin_scan_manager))
+        return;
+
+    stopTimer();
+    setApplicationReturnValue(g_plugin_scan_manager->GetResult() ? 1 : 0);
+    quit();
+}
+
+//==============================================================================
+void HostApplication::handleMessage(const juce::Message& message)
+{
+    const auto* custom = dynamic_cast<const CustomMessage*>(&message);
+    if (custom == nullptr)
+        return;
+
+    switch (custom->commandId)
+    {
+        case openMainWindowMessage: OpenMainWindow(custom->value); break;
+        case continueStartupMessage: HandleContentCheck(); break;
+        case splashStatusMessage:
+            // shown on the splash window, which comes with the splash screen
+            LogSessionMessage(custom->text, "Splash status");
+            break;
+        default: break;
+    }
+}
+
+void HostApplication::HandleContentCheck()
+{
+    // The content copier and updater windows come with the content library; until then
+    // start-up goes on at once.
+    ContinueStartup(false, false);
+}
+
+void HostApplication::ContinueStartup(bool contentJustInstalled, bool copied)
+{
+    if (g_options.device_name.isEmpty())
+        g_options.device_name = PlatformFolders::GetComputerName();
+
+    juce::Desktop::setScreenSaverEnabled(!g_options.disable_screen_saver);
+
+    LogSessionMessage("Updated look and feel", startupCategory, true);
+    LogSessionMessage("Starting thread", startupCategory, true);
+    startThread(PlatformThreads::ToThreadPriority(10));
+}
+
+void HostApplication::run()
+{
+    startupThreadStartMs = juce::Time::getMillisecondCounter();
+    LogSessionMessage("Start of thread", startupThreadCategory, true);
+    PostSplashStatus("Starting...");
+
+    LogSessionMessage("Main init", startupThreadCategory, true);
+
+    g_audio_format_manager = new juce::AudioFormatManager();
+    g_audio_format_manager->registerBasicFormats();
+    LogSessionMessage("Registered audio formats", startupThreadCategory, true);
+
+    g_plugin_scan_manager = new PluginScanManager();
+    g_plugin_format_manager = new juce::AudioPluginFormatManager();
+    g_plugin_format_manager->addDefaultFormats();
+    LogSessionMessage("Added default audio formats", startupThreadCategory, true);
+
+    if (g_options.maximize_thread_use && g_options.audio_threads_to_use > 1)
+        g_signal_chain_pool = new juce::ThreadPool(g_options.audio_threads_to_use, 0,
+                                                   PlatformThreads::ToThreadPriority(10));
+
+    g_worker_thread_pool = new WorkerThreadPool("WorkerThreadPool", true);
+    g_disk_loader_pool = new WorkerThreadPool("DiskLoader", false);
+    LogSessionMessage("Created thread pools", startupThreadCategory, true);
+
+    RegistryStore::WriteString(buildNumberRegistryPath, buildNumber);
+
+    const auto& library = g_options.library_directory;
+    library.getChildFile("Temp").deleteRecursively();
+    library.getChildFile("Incoming").deleteRecursively();
+    for (const auto& preview : library.getChildFile("Previews").findChildFiles(juce::File::findFiles, false))
+        preview.deleteFile();
+
+    LogSessionMessage("Finished Graph init", startupThreadCategory, true);
+
+    // The splash stays up at least as long as the options ask; shutdown may cut the wait short.
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - startupThreadStartMs);
+    if (elapsed < g_options.splash_screen_duration)
+        wait(g_options.splash_screen_duration - elapsed);
+    if (threadShouldExit())
+        return;
+
+    LogSessionMessage("Finished thread", startupThreadCategory, true);
+    PostCustomMessage(this, openMainWindowMessage, 0, {});
+}
+
+void HostApplication::OpenMainWindow(int showUpdateWindow)
+{
+    Profiler profiler("HostApplication::handleMessage", false);
+    if (g_main_window == nullptr)
+        g_main_window = new MainWindow(showUpdateWindow == 1);
+    LogSessionMessage("Opened main window", startupCategory);
+}
+
+void HostApplication::PostSplashStatus(const juce::String& text)
+{
+    // Only a splash window shows status texts; it comes with the splash screen.
+    const juce::ScopedLock sl(fieldLock);
+    lastSplashStatus = text;
+}
+
+void HostApplication::SetSplashStatus(const juce::String& text)
+{
+    PostSplashStatus(text);
+}
+
+void HostApplication::SetStartupSongPath(const juce::String& path)
+{
+    const juce::ScopedLock sl(fieldLock);
+    startupSongPath = path;
+}
+
+juce::String HostApplication::GetStartupSongPath() const
+{
+    const juce::ScopedLock sl(fieldLock);
+    return startupSongPath;
+}
+
+//==============================================================================
+void HostApplication::anotherInstanceStarted(const juce::String& commandLine)
+{
+    WriteSessionLogLine(commandLine, "HostApplication::anotherInstanceStarted(): commandLine");
+    if (!CommandLine::HasSongPath(commandLine))
+        return;
+
+    const auto songPath = CommandLine::GetSongPath(commandLine);
+    WriteSessionLogLine(songPath, "HostApplication::initialise(): startup song");
+    SetStartupSongPath(songPath);
+    // Loading it into the open set comes with the song model and the graph server.
+}
+
+void HostApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+void HostApplication::suspended()
+{
+    if (isSuspended)
+        return;
+    isSuspended = true;
+    if (g_exiting.load())
+        return;
+    LogSessionMessage("Suspending Tessaro", "HostApplication::suspended");
+    SessionLogger::Pause();
+}
+
+void HostApplication::resumed()
+{
+    if (!isSuspended)
+        return;
+    isSuspended = false;
+    SessionLogger::Resume();
+    LogSessionMessage("Resuming Tessaro", "HostApplication::resumed");
+    juce::Desktop::setScreenSaverEnabled(!g_options.disable_screen_saver);
+}
+
+bool HostApplication::backButtonPressed()
+{
+    return false;
+}
+
+//==============================================================================
+const HostApplication::ShutdownStep HostApplication::shutdownSteps[] = {
+    { "write shutdown line", &HostApplication::ShutdownWriteStartLine },
+    { "set shutdown flags", &HostApplication::ShutdownSetFlags },
+    { "stop start-up thread", &HostApplication::ShutdownStopStartupThread },
+    { "delete temporary folder", &HostApplication::ShutdownDeleteTempFolder },
+    { "delete worker pools", &HostApplication::ShutdownDeleteWorkerPools },
+    { "delete main windows", &HostApplication::ShutdownDeleteMainWindows },
+    { "delete signal chain pool", &HostApplication::ShutdownDeleteSignalChainPool },
+    { "delete format managers and plug-in scan manager", &HostApplication::ShutdownDeleteFormatManagers },
+    { "enable screen saver", &HostApplication::ShutdownEnableScreenSaver },
+    { "write shutdown complete line", &HostApplication::ShutdownWriteCompleteLine },
+    { "delete session logger", &HostApplication::ShutdownDeleteSessionLogger },
+};
+
+juce::StringArray HostApplication::GetShutdownStepNames()
+{
+    juce::StringArray names;
+    for (const auto& step : shutdownSteps)
+        names.add(step.name);
+    return names;
+}
+
+void HostApplication::shutdown()
+{
+    // A second launch that handed its command line over owns none of the shared state.
+    if (!initialised)
+        return;
+
+    stopTimer();
+    shutdownTrace.clear();
+    {
+        Profiler profiler("HostApplication::shutdown", false);
+        for (const auto& step : shutdownSteps)
+            if ((this->*step.run)())
+                shutdownTrace.add(step.name);
+    }
+}
+
+bool HostApplication::ShutdownWriteStartLine()
+{
+    if (g_scan_mode.load())
+        return false;
+    WriteSessionLogLine("Shutting down Tessaro", shutdownCategory);
+    return true;
+}
+
+bool HostApplication::ShutdownSetFlags()
+{
+    g_shutting_down = true;
+    g_abort_downloads = true;
+    return true;
+}
+
+bool HostApplication::ShutdownStopStartupThread()
+{
+    // Objects of the start-up thread must not appear while shutdown deletes them.
+    if (!isThreadRunning())
+        return false;
+    signalThreadShouldExit();
+    notify();
+    stopThread(-1);
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteTempFolder()
+{
+    DeleteTempFolder();
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteWorkerPools()
+{
+    if (g_worker_thread_pool == nullptr && g_disk_loader_pool == nullptr)
+        return false;
+    delete std::exchange(g_worker_thread_pool, nullptr);
+    delete std::exchange(g_disk_loader_pool, nullptr);
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteMainWindows()
+{
+    if (g_main_window == nullptr && g_dual_screen_window == nullptr)
+        return false;
+    delete std::exchange(g_main_window, nullptr);
+    delete std::exchange(g_dual_screen_window, nullptr);
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteSignalChainPool()
+{
+    if (g_signal_chain_pool == nullptr)
+        return false;
+    delete std::exchange(g_signal_chain_pool, nullptr);
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteFormatManagers()
+{
+    if (g_audio_format_manager == nullptr && g_plugin_scan_manager == nullptr && g_plugin_format_manager == nullptr)
+        return false;
+    delete std::exchange(g_audio_format_manager, nullptr);
+    delete std::exchange(g_plugin_scan_manager, nullptr);
+    delete std::exchange(g_plugin_format_manager, nullptr);
+    return true;
+}
+
+bool HostApplication::ShutdownEnableScreenSaver()
+{
+    // The program may have held the screen saver off; the desktop gets it back before the
+    // windowing system is released.
+    if (juce::Desktop::isScreenSaverEnabled())
+        return false;
+    juce::Desktop::setScreenSaverEnabled(true);
+    return true;
+}
+
+bool HostApplication::ShutdownWriteCompleteLine()
+{
+    if (g_scan_mode.load())
+        return false;
+    WriteSessionLogLine("Shutting down Tessaro complete", shutdownCategory);
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteSessionLogger()
+{
+    return SessionLogger::Destroy();
+}

@@ -1,0 +1,56 @@
+#include "common/TestHome.h"
+
+#include "platform/PlatformEnvironment.h"
+
+TestHome::TestHome()
+{
+    folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getChildFile("tessaro-test-" + juce::Uuid().toString());
+    folder.createDirectory();
+    previous = PlatformEnvironment::Get("TESSARO_HOME");
+    hadPrevious = previous.isNotEmpty();
+    PlatformEnvironment::Set("TESSARO_HOME", folder.getFullPathName());
+}
+
+TestHome::~TestHome()
+{
+    if (hadPrevious)
+        PlatformEnvironment::Set("TESSARO_HOME", previous);
+    else
+        PlatformEnvironment::Unset("TESSARO_HOME");
+    folder.deleteRecursively();
+}
+
+juce::File GetTessaroProgram()
+{
+    return juce::File(PlatformEnvironment::Get("TESSARO_APP"));
+}
+
+ProcessResult RunProgram(const juce::StringArray& args, int timeoutMs)
+{
+    ProcessResult result;
+    juce::ChildProcess process;
+    if (!process.start(args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    char buffer[4096];
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        const int n = process.readProcessOutput(buffer, sizeof(buffer));
+        if (n > 0)
+            result.output += juce::String::fromUTF8(buffer, n);
+        else if (!process.isRunning())
+            break;
+        else
+            juce::Thread::sleep(10);
+    }
+
+    if (process.isRunning())
+    {
+        process.kill();
+        return result;
+    }
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}

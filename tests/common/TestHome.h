@@ -1,0 +1,30 @@
+#pragma once
+#include <juce_core/juce_core.h>
+
+// A fresh folder that a test uses as TESSARO_HOME: every folder the program would use lies
+// inside it. The folder and its contents are deleted when the object goes.
+class TestHome
+{
+public:
+    TestHome();
+    ~TestHome();
+
+    const juce::File& GetFolder() const { return folder; }
+
+private:
+    juce::File folder;
+    juce::String previous;
+    bool hadPrevious = false;
+};
+
+// The built program, for tests that run it as a real process.
+juce::File GetTessaroProgram();
+
+// Runs a program (args[0]) with this process's environment, which a TestHome points at its
+// folder; waits up to timeoutMs. The exit code is -1 when it did not end in time (it is then killed).
+struct ProcessResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+ProcessResult RunProgram(const juce::StringArray& args, int timeoutMs);

@@ -1,0 +1,19 @@
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+
+//==============================================================================
+// The content of the main window. Background threads and dialogs reach it by CustomMessage
+// (GetActiveMainWindowView); the song view, bars and editors it holds come with their own code.
+class MainWindowView : public juce::Component,
+                       public juce::MessageListener
+{
+public:
+    MainWindowView();
+    ~MainWindowView() override;
+
+    void paint(juce::Graphics& g) override;
+    void handleMessage(const juce::Message& message) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE(MainWindowView)
+};
