@@ -17,9 +17,10 @@ juce::String CommandLine::GetScanPluginPath(const juce::String& commandLine)
         ++start;
     rest = rest.substring(start);
 
-    if (rest.startsWithChar('"'))
-        return rest.substring(1).upToFirstOccurrenceOf("\"", false, false);
-    return rest.upToFirstOccurrenceOf(" ", false, false);
+    const auto path = rest.startsWithChar('"') ? rest.substring(1).upToFirstOccurrenceOf("\"", false, false)
+                                               : rest.upToFirstOccurrenceOf(" ", false, false);
+    // blanks name no file, quoted or not
+    return path.trim().isEmpty() ? juce::String() : path;
 }
 
 bool CommandLine::HasSongPath(const juce::String& commandLine)
@@ -29,9 +30,13 @@ bool CommandLine::HasSongPath(const juce::String& commandLine)
 
 juce::String CommandLine::GetSongPath(const juce::String& commandLine)
 {
+    // A quoted path may be followed by further words: drop the opening quotation mark, and the
+    // cut behind ".song" drops the closing one.
     auto path = commandLine;
-    if (path.length() >= 2 && path.startsWithChar('"') && path.endsWithChar('"'))
-        path = path.substring(1, path.length() - 1);
+    if (path.startsWithChar('"'))
+        path = path.substring(1);
+    if (path.endsWithChar('"'))
+        path = path.dropLastCharacters(1);
 
     const int at = path.indexOf(".song");
     if (at > 0)

@@ -13,12 +13,13 @@ public:
 
     // The plug-in path behind "ScanPlugin": after any blanks, a quoted path runs to the next
     // quotation mark, an unquoted one to the next blank; either ends at the end of the line.
+    // A path of blanks only is empty.
     static juce::String GetScanPluginPath(const juce::String& commandLine);
 
     // True when the line names a song (it contains ".song").
     static bool HasSongPath(const juce::String& commandLine);
 
-    // The song path: the line without enclosing quotation marks, cut behind ".song".
+    // The song path: the line without its quotation marks, cut behind ".song".
     static juce::String GetSongPath(const juce::String& commandLine);
 
     // "-LaunchStore" and the page it asks for; the page is empty when no page switch is present.

@@ -73,7 +73,12 @@ bool HostApplication::initialiseApp()
     if (!CommandLine::IsScanMode(commandLine))
     {
         instanceLock = std::make_unique<InstanceLock>();
-        if (!instanceLock->Acquire())
+        // a holder that is just ending leaves no pid behind: try once more before going on without a lock
+        if (instanceLock->Acquire() || (InstanceLock::GetRunningInstancePid() == 0 && instanceLock->Acquire()))
+        {
+            instanceLock->StartListening([this](const juce::String& line) { anotherInstanceStarted(line); });
+        }
+        else if (InstanceLock::GetRunningInstancePid() > 0)
         {
             // Another instance runs for this user: it gets our command line and we quit.
             if (!InstanceLock::SendToRunningInstance(commandLine))
@@ -81,7 +86,13 @@ bool HostApplication::initialiseApp()
             instanceLock.reset();
             return false;
         }
-        instanceLock->StartListening([this](const juce::String& line) { anotherInstanceStarted(line); });
+        else
+        {
+            // No lock could be made (its folder is unusable): go on without one; start-up then
+            // reports a home it cannot write.
+            juce::Logger::writeToLog("Tessaro could not create its instance lock.");
+            instanceLock.reset();
+        }
     }
 
     TerminationSignals::Install([] {

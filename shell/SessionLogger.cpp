@@ -136,7 +136,9 @@ void RotateSessionLogs(const juce::File& previousLog)
     else
         previousLog.moveFileTo(folder.getChildFile("sessionlog_" + juce::String(sessionNumber) + ".txt"));
 
+    // The running log matches the archive pattern too; it is not an archive.
     auto archives = folder.findChildFiles(juce::File::findFiles, false, sessionLogArchivePattern);
+    archives.removeIf([](const juce::File& f) { return f.getFileName() == sessionLogCurrentName; });
     if (archives.size() <= sessionLogArchivesKept)
         return;
 
@@ -253,6 +255,7 @@ void SessionLogger::Log(const juce::String& text, const juce::String& category, 
 
 void SessionLogger::run()
 {
+    PlatformThreads::SetCurrentThreadName(getThreadName());
     running = true;
     for (;;)
     {

@@ -33,20 +33,23 @@ ProcessResult RunProgram(const juce::StringArray& args, int timeoutMs)
     if (!process.start(args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return result;
 
+    // The framework's ChildProcess reaps the child in isRunning() and forgets the exit code when
+    // asked again afterwards: ask once the output has ended, and not again.
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     char buffer[4096];
-    while (juce::Time::getMillisecondCounter() < deadline)
+    bool finished = false;
+    while (!finished && juce::Time::getMillisecondCounter() < deadline)
     {
         const int n = process.readProcessOutput(buffer, sizeof(buffer));
         if (n > 0)
             result.output += juce::String::fromUTF8(buffer, n);
         else if (!process.isRunning())
-            break;
+            finished = true;
         else
             juce::Thread::sleep(10);
     }
 
-    if (process.isRunning())
+    if (!finished)
     {
         process.kill();
         return result;

@@ -28,3 +28,10 @@ struct ProcessResult
     juce::String output;
 };
 ProcessResult RunProgram(const juce::StringArray& args, int timeoutMs);
+
+// Readable failure messages for the framework's strings.
+namespace juce
+{
+inline void PrintTo(const String& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const StringArray& a, std::ostream* os) { *os << '[' << a.joinIntoString("|").toStdString() << ']'; }
+} // namespace juce
