@@ -9,8 +9,6 @@
 #include "shell/SessionLogger.h"
 #include "views/Options.h"
 
-namespace
-{
 // A logs folder of its own for each test, with the log state as at the start of a run.
 class SessionLogTest : public ::testing::Test
 {
@@ -51,6 +49,8 @@ protected:
     juce::File previousFolder;
 };
 
+namespace
+{
 const std::regex& LogLinePattern()
 {
     static const std::regex pattern(R"(\[\d{4}-([1-9]|1[0-2])-([1-9]|[12]\d|3[01]) \d{2}:\d{2}:\d{2}\] .*)");
