@@ -1,0 +1,35 @@
+#pragma once
+#include <juce_core/juce_core.h>
+
+//==============================================================================
+// Small helpers for XML elements whose children hold text, and the one writer of XML files.
+// Every reader is null-safe: a null element gives the empty text or the default.
+
+// The first child named tag that has a text node as its first child: that text; else "".
+juce::String GetXmlChildText(const juce::XmlElement* element, const juce::String& tag);
+
+// The text of the element's first child when it is a text node; else "".
+juce::String GetXmlElementText(const juce::XmlElement* element);
+
+// The first child named tag: its text (as above); the default when there is no such child.
+juce::String GetXmlChildTextOr(const juce::XmlElement* element, const juce::String& tag, const juce::String& defaultText);
+double GetXmlChildDouble(const juce::XmlElement* element, const juce::String& tag, double defaultValue);
+int GetXmlChildInt(const juce::XmlElement* element, const juce::String& tag, int defaultValue);
+bool GetXmlChildBool(const juce::XmlElement* element, const juce::String& tag, bool defaultValue);
+
+juce::XmlElement* AddXmlTextElement(juce::XmlElement* parent, const juce::String& tag, const juce::String& text);
+juce::XmlElement* AddXmlBoolElement(juce::XmlElement* parent, const juce::String& tag, bool value);
+juce::XmlElement* AddXmlIntElement(juce::XmlElement* parent, const juce::String& tag, int value);
+juce::XmlElement* AddXmlDoubleElement(juce::XmlElement* parent, const juce::String& tag, double value);
+juce::XmlElement* AddXmlChildElement(juce::XmlElement* parent, const juce::String& tag);
+bool HasXmlChildElement(const juce::XmlElement* element, const juce::String& tag);
+
+// Writes the element as an XML document to the file, creating its folder. With keepBackup, an
+// existing file is first copied to "Backup/<name>.<n>.backup" beside it (n the first free number).
+// The document goes to a temporary file that replaces the old one only once it is complete, so a
+// failed or interrupted write never leaves a truncated file. Any thread.
+bool WriteXmlFileWithBackup(const juce::XmlElement& element, const juce::File& file, bool keepBackup);
+
+// Test seam: when set, writes fail after this many bytes of the document (0 = before any byte);
+// -1 turns the fault off.
+void SetXmlWriteFaultForTesting(int failAfterBytes);
