@@ -11,10 +11,12 @@
 #include "platform/TerminationSignals.h"
 #include "shell/AppGlobals.h"
 #include "shell/CommandLine.h"
+#include "shell/CpuBenchmark.h"
 #include "shell/CustomMessage.h"
 #include "shell/FolderHelpers.h"
 #include "shell/Profiler.h"
 #include "shell/SessionLogger.h"
+#include "shell/SystemInfo.h"
 #include "shell/WorkerThreadPool.h"
 #include "views/MainWindow.h"
 #include "views/Options.h"
@@ -117,6 +119,10 @@ void HostApplication::initialise(const juce::String& commandLine)
     g_scan_mode = CommandLine::IsScanMode(commandLine);
     g_options.SetUpLibraries();
 
+    // The diagnostic switch file asks for the CPU benchmark; its report waits for the logger.
+    if (IsCpuBenchmarkRequested(g_options.library_directory))
+        RunCpuBenchmark();
+
     WriteSessionLogLine(commandLine, "HostApplication::initialise(): commandLine");
 
     if (CommandLine::IsScanMode(commandLine))
@@ -136,6 +142,9 @@ void HostApplication::initialise(const juce::String& commandLine)
     }
 
     SessionLogger::Create();
+    if (g_cpu_analysis_text.isNotEmpty())
+        WriteSessionLogLine(g_cpu_analysis_text.trimEnd(), "HostApplication::initialise()");
+    StartAudioThreadSwitchLog();
 
     const auto& desktop = juce::Desktop::getInstance();
     if (const auto* display = desktop.getDisplays().getPrimaryDisplay())
@@ -282,7 +291,9 @@ void HostApplication::run()
     g_disk_loader_pool = new WorkerThreadPool("DiskLoader", false);
     LogSessionMessage("Created thread pools", startupThreadCategory, true);
 
+    RecordLaunchTimes();
     RegistryStore::WriteString(buildNumberRegistryPath, buildNumber);
+    g_system_info_query = BuildSystemInfoQuery();
 
     const auto& library = g_options.library_directory;
     library.getChildFile("Temp").deleteRecursively();
@@ -389,6 +400,7 @@ const HostApplication::ShutdownStep HostApplication::shutdownSteps[] = {
     { "delete main windows", &HostApplication::ShutdownDeleteMainWindows },
     { "delete signal chain pool", &HostApplication::ShutdownDeleteSignalChainPool },
     { "delete format managers and plug-in scan manager", &HostApplication::ShutdownDeleteFormatManagers },
+    { "stop audio thread switch log", &HostApplication::ShutdownStopAudioThreadSwitchLog },
     { "enable screen saver", &HostApplication::ShutdownEnableScreenSaver },
     { "write shutdown complete line", &HostApplication::ShutdownWriteCompleteLine },
     { "delete session logger", &HostApplication::ShutdownDeleteSessionLogger },
@@ -484,6 +496,11 @@ bool HostApplication::ShutdownDeleteFormatManagers()
     delete std::exchange(g_plugin_scan_manager, nullptr);
     delete std::exchange(g_plugin_format_manager, nullptr);
     return true;
+}
+
+bool HostApplication::ShutdownStopAudioThreadSwitchLog()
+{
+    return StopAudioThreadSwitchLog();
 }
 
 bool HostApplication::ShutdownEnableScreenSaver()

@@ -82,6 +82,7 @@ private:
     bool ShutdownDeleteMainWindows();
     bool ShutdownDeleteSignalChainPool();
     bool ShutdownDeleteFormatManagers();
+    bool ShutdownStopAudioThreadSwitchLog();
     bool ShutdownEnableScreenSaver();
     bool ShutdownWriteCompleteLine();
     bool ShutdownDeleteSessionLogger();
