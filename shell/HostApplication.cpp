@@ -3,8 +3,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "gui/WindowScheme.h"
 #include "hosting/PluginScanManager.h"
 #include "platform/InstanceLock.h"
+#include "platform/PlatformDisplay.h"
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformThreads.h"
 #include "platform/RegistryStore.h"
@@ -14,9 +16,15 @@
 #include "shell/CpuBenchmark.h"
 #include "shell/CustomMessage.h"
 #include "shell/FolderHelpers.h"
+#include "shell/InstalledContent.h"
+#include "shell/InterfaceScaler.h"
+#include "shell/LibraryLocations.h"
+#include "shell/LibraryMaintenance.h"
+#include "shell/NameTexts.h"
 #include "shell/Profiler.h"
 #include "shell/SessionLogger.h"
 #include "shell/SystemInfo.h"
+#include "shell/WindowTitle.h"
 #include "shell/WorkerThreadPool.h"
 #include "views/MainWindow.h"
 #include "views/Options.h"
@@ -155,6 +163,14 @@ void HostApplication::initialise(const juce::String& commandLine)
         g_display_view_area = { work.getX(), work.getY(), work.getWidth(), work.getHeight() };
         g_display_dpi = display->dpi;
     }
+    else
+    {
+        // no display attached: the platform's default layout stands in
+        const auto layout = PlatformDisplay::GetDefaultLayout();
+        g_display_total_area = { layout.totalArea.x, layout.totalArea.y, layout.totalArea.width, layout.totalArea.height };
+        g_display_view_area = { layout.workArea.x, layout.workArea.y, layout.workArea.width, layout.workArea.height };
+        g_display_dpi = layout.dpi;
+    }
     LogSessionMessage(juce::String::formatted("juce scale factor = %2.2f, device scale = %2.2f",
                                               (double) desktop.getGlobalScaleFactor(), g_device_scale),
                       startupCategory);
@@ -181,7 +197,11 @@ void HostApplication::initialise(const juce::String& commandLine)
     EmptyFolder(library.getChildFile("ImportedFiles"));
     EmptyFolder(library.getChildFile("DownloadTemp"));
 
+    g_interface_scaler = new InterfaceScaler();
+    g_scheme = new WindowScheme();
+
     g_host_app = this;
+    CalculateMaxScaleFactor();
     PostCustomMessage(this, continueStartupMessage, 0, {});
 }
 
@@ -249,17 +269,29 @@ void HostApplication::handleMessage(const juce::Message& message)
 
 void HostApplication::HandleContentCheck()
 {
-    // The content copier and updater windows come with the content library; until then
-    // start-up goes on at once.
+    if (!IsCoreContentInstalled(IsPackagedApp()))
+    {
+        // The content copier and updater windows come with the content library; until they
+        // exist start-up goes on without the core content.
+        SetDefaultScale(CalculateDefaultScale());
+        LogSessionMessage("Core content is not installed", "HostApplication::handleMessage()");
+    }
     ContinueStartup(false, false);
 }
 
 void HostApplication::ContinueStartup(bool contentJustInstalled, bool copied)
 {
+    RemoveObsoleteContentFolders();
+
     if (g_options.device_name.isEmpty())
-        g_options.device_name = PlatformFolders::GetComputerName();
+        g_options.device_name = GetDefaultDeviceName();
 
     juce::Desktop::setScreenSaverEnabled(!g_options.disable_screen_saver);
+    CalculateMaxScaleFactor();
+
+    if (g_options.ui_scale > 0 && g_interface_scaler != nullptr)
+        g_options.ui_scale = g_interface_scaler->ClampScaleFactor(g_options.ui_scale);
+    LogSessionMessage(juce::String::formatted("ui_scale = %2.2f", g_options.ui_scale), startupCategory);
 
     LogSessionMessage("Updated look and feel", startupCategory, true);
     LogSessionMessage("Starting thread", startupCategory, true);
@@ -293,13 +325,22 @@ void HostApplication::run()
 
     RecordLaunchTimes();
     RegistryStore::WriteString(buildNumberRegistryPath, buildNumber);
+    SetDefaultScale(CalculateDefaultScale());
     g_system_info_query = BuildSystemInfoQuery();
+
+    PostSplashStatus("Loading images...");
+    {
+        const juce::MessageManagerLock lock(this);
+        if (lock.lockWasGained() && g_scheme != nullptr)
+            g_scheme->SetScale(InterfaceScaler::GetScaleFactor());
+    }
+    LogSessionMessage("Initialized scheme", startupThreadCategory, true);
 
     const auto& library = g_options.library_directory;
     library.getChildFile("Temp").deleteRecursively();
     library.getChildFile("Incoming").deleteRecursively();
-    for (const auto& preview : library.getChildFile("Previews").findChildFiles(juce::File::findFiles, false))
-        preview.deleteFile();
+    SyncEngineContentFolder();
+    ClearPreviewsFolder();
 
     LogSessionMessage("Finished Graph init", startupThreadCategory, true);
 
@@ -398,8 +439,10 @@ const HostApplication::ShutdownStep HostApplication::shutdownSteps[] = {
     { "delete temporary folder", &HostApplication::ShutdownDeleteTempFolder },
     { "delete worker pools", &HostApplication::ShutdownDeleteWorkerPools },
     { "delete main windows", &HostApplication::ShutdownDeleteMainWindows },
+    { "delete interface scaler", &HostApplication::ShutdownDeleteInterfaceScaler },
     { "delete signal chain pool", &HostApplication::ShutdownDeleteSignalChainPool },
     { "delete format managers and plug-in scan manager", &HostApplication::ShutdownDeleteFormatManagers },
+    { "delete window scheme", &HostApplication::ShutdownDeleteWindowScheme },
     { "stop audio thread switch log", &HostApplication::ShutdownStopAudioThreadSwitchLog },
     { "enable screen saver", &HostApplication::ShutdownEnableScreenSaver },
     { "write shutdown complete line", &HostApplication::ShutdownWriteCompleteLine },
@@ -477,6 +520,22 @@ bool HostApplication::ShutdownDeleteMainWindows()
         return false;
     delete std::exchange(g_main_window, nullptr);
     delete std::exchange(g_dual_screen_window, nullptr);
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteInterfaceScaler()
+{
+    if (g_interface_scaler == nullptr)
+        return false;
+    delete std::exchange(g_interface_scaler, nullptr);
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteWindowScheme()
+{
+    if (g_scheme == nullptr)
+        return false;
+    delete std::exchange(g_scheme, nullptr);
     return true;
 }
 

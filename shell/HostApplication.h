@@ -80,7 +80,9 @@ private:
     bool ShutdownDeleteTempFolder();
     bool ShutdownDeleteWorkerPools();
     bool ShutdownDeleteMainWindows();
+    bool ShutdownDeleteInterfaceScaler();
     bool ShutdownDeleteSignalChainPool();
+    bool ShutdownDeleteWindowScheme();
     bool ShutdownDeleteFormatManagers();
     bool ShutdownStopAudioThreadSwitchLog();
     bool ShutdownEnableScreenSaver();

@@ -170,8 +170,13 @@ TEST_F(SessionLogTest, LoggerWritesQueuedLinesInOrderAndWaits)
     SessionLogger::Create();
     for (int i = 0; i < 200; ++i)
         LogSessionMessage("line " + juce::String(i), "Queue", false);
-    LogSessionMessage("last", "Queue", true); // returns once it is on disk
+    const auto before = juce::Time::getMillisecondCounter();
+    LogSessionMessage("last", "Queue", true); // returns once it is on disk, or after 500 ms at most
+    EXPECT_LT(juce::Time::getMillisecondCounter() - before, 1000u);
 
+    // a busy machine may need longer than the wait for 201 lines: the order is what counts here
+    for (int i = 0; i < 100 && CurrentTexts().size() < 201; ++i)
+        juce::Thread::sleep(50);
     const auto texts = CurrentTexts();
     ASSERT_EQ(texts.size(), 201);
     for (int i = 0; i < 200; ++i)

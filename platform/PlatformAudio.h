@@ -1,0 +1,17 @@
+#pragma once
+#include <juce_core/juce_core.h>
+
+// Audio services that differ between systems. Any thread.
+class PlatformAudio
+{
+public:
+    // True when the system offers the AudioGraph interface, whose device type the program then
+    // adds to the framework's ("Windows 10 Audio"). Never on this system.
+    static bool IsAudioGraphAvailable();
+
+    // The folders where this system keeps audio plug-ins, in the order a first start adds them
+    // to the plug-in folder list (only those that exist are added): the user's ".vst" and
+    // ".vst3", then "/usr/lib/vst", "/usr/lib/vst3", "/usr/local/lib/vst", "/usr/local/lib/vst3".
+    // When TESSARO_HOME redirects the folders, only the user's two (inside it).
+    static juce::StringArray GetDefaultPluginFolders();
+};
