@@ -95,6 +95,11 @@ bool FolderMoves::MoveFolderContents(const juce::File& source, const juce::File&
         return true;
     if (source == destination)
         return true; // every entry is already where it should go
+    if (destination.isAChildOf(source))
+    {
+        LogSessionMessage("Not moving " + source.getFullPathName() + " into itself", category);
+        return false;
+    }
 
     if (!destination.createDirectory().wasOk())
     {
@@ -156,6 +161,11 @@ bool FolderMoves::MoveUserFiles(const juce::File& source, const juce::File& dest
     using namespace FolderMovesDetail;
     if (!source.isDirectory() || source == destination)
         return true;
+    if (destination.isAChildOf(source))
+    {
+        LogSessionMessage("Not moving " + source.getFullPathName() + " into itself", category);
+        return false;
+    }
     if (!destination.createDirectory().wasOk())
     {
         LogSessionMessage("Could not create " + destination.getFullPathName(), category);

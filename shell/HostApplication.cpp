@@ -282,6 +282,7 @@ void HostApplication::HandleContentCheck()
 void HostApplication::ContinueStartup(bool contentJustInstalled, bool copied)
 {
     RemoveObsoleteContentFolders();
+    g_options.LoadOptions();
 
     if (g_options.device_name.isEmpty())
         g_options.device_name = GetDefaultDeviceName();

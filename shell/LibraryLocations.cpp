@@ -1,5 +1,7 @@
 #include "shell/LibraryLocations.h"
 
+#include "shell/FolderMoves.h"
+
 #include "platform/PlatformFolders.h"
 #include "shell/AppGlobals.h"
 #include "shell/FolderHelpers.h"
@@ -15,52 +17,6 @@ const char* const unzipFailuresFileName = "UnzipFails.txt";
 constexpr int downloadBlockSize = 65536;
 constexpr int downloadConnectionTimeoutMs = 30000;
 constexpr int zipBufferSize = 16384;
-
-// True when the operation from source to target would work on the source itself.
-bool TargetIsSourceOrInside(const juce::File& source, const juce::File& target)
-{
-    return IsSamePath(source, target) || target.isAChildOf(source);
-}
-
-void DeleteEntry(const juce::File& entry)
-{
-    if (entry.isDirectory() && !entry.isSymbolicLink())
-        entry.deleteRecursively(false);
-    else
-        entry.deleteFile();
-}
-
-// Copies a file, a link (as a link) or a folder with everything in it; false at the first
-// failure.
-bool CopyEntry(const juce::File& source, const juce::File& target)
-{
-    if (source.isSymbolicLink())
-        return source.getLinkedTarget().createSymbolicLink(target, true);
-    if (!source.isDirectory())
-        return source.copyFileTo(target);
-    if (!target.createDirectory().wasOk())
-        return false;
-    for (const auto& child :
-         source.findChildFiles(juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        if (!CopyEntry(child, target.getChildFile(child.getFileName())))
-            return false;
-    return true;
-}
-
-// Moves the entry; when the move fails, copies it and deletes the source. A failed copy is
-// removed again. False when the entry is still only at its old place.
-bool MoveEntry(const juce::File& source, const juce::File& target)
-{
-    if (source.moveFileTo(target))
-        return true;
-    if (CopyEntry(source, target))
-    {
-        DeleteEntry(source);
-        return true;
-    }
-    DeleteEntry(target);
-    return false;
-}
 
 // The address as it may appear in the log: without its query, which can carry keys.
 juce::String LoggableAddress(const juce::String& address)
@@ -192,78 +148,24 @@ void RenameFilesByExtension(const juce::File& folder, const juce::String& oldExt
     }
 }
 
+// The folder moves themselves live in FolderMoves, which the library set-up uses too.
 void MoveFolderFiles(const juce::File& sourceFolder, const juce::File& targetFolder)
 {
-    using namespace LibraryLocationsDetail;
-    if (!sourceFolder.isDirectory() || targetFolder == juce::File())
-        return;
-    if (TargetIsSourceOrInside(sourceFolder, targetFolder))
-    {
-        LogSessionMessage("Not moving " + sourceFolder.getFullPathName() + " into itself", "MoveFolderFiles()");
-        return;
-    }
-
-    targetFolder.createDirectory();
-    bool somethingStayed = false;
-    for (const auto& file :
-         sourceFolder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
-    {
-        const auto target = targetFolder.getChildFile(file.getFileName());
-        // an existing options file is never overwritten
-        if (file.getFileName() == g_options_file_name && target.exists())
-            continue;
-        if (!MoveEntry(file, target))
-            somethingStayed = true;
-    }
-
-    if (!somethingStayed)
-        sourceFolder.deleteRecursively(false);
+    FolderMoves::MoveUserFiles(sourceFolder, targetFolder);
 }
 
 void MoveFolderContents(const juce::File& sourceFolder, const juce::File& targetFolder, bool replaceExisting,
                         bool deleteSource, FolderContent what)
 {
-    using namespace LibraryLocationsDetail;
-    if (!sourceFolder.isDirectory() || targetFolder == juce::File())
-        return;
-    if (TargetIsSourceOrInside(sourceFolder, targetFolder))
-    {
-        LogSessionMessage("Not moving " + sourceFolder.getFullPathName() + " into itself", "MoveFolderContents()");
-        return;
-    }
-
-    targetFolder.createDirectory();
-    const int kind = what == FolderContent::files     ? juce::File::findFiles
-                   : what == FolderContent::folders   ? juce::File::findDirectories
-                                                      : juce::File::findFilesAndDirectories;
-    bool somethingStayed = false;
-    for (const auto& child : sourceFolder.findChildFiles(kind, false, "*", juce::File::FollowSymlinks::no))
-    {
-        if (child.getFileNameWithoutExtension() == g_new_song_name)
-            continue;
-
-        const auto target = targetFolder.getChildFile(child.getFileName());
-        if (target.exists() || target.isSymbolicLink())
-        {
-            // never delete the folder that holds the source
-            if (!replaceExisting || IsSamePath(sourceFolder, target) || sourceFolder.isAChildOf(target))
-            {
-                somethingStayed = true;
-                continue;
-            }
-            DeleteEntry(target);
-        }
-        if (!MoveEntry(child, target))
-            somethingStayed = true;
-    }
-
-    if (deleteSource && !somethingStayed)
-        sourceFolder.deleteRecursively(false);
+    const auto kinds = what == FolderContent::files     ? FolderMoves::Kinds::files
+                     : what == FolderContent::folders   ? FolderMoves::Kinds::folders
+                                                        : FolderMoves::Kinds::both;
+    FolderMoves::MoveFolderContents(sourceFolder, targetFolder, replaceExisting, deleteSource, kinds);
 }
 
 void CopyFolderRecursively(const juce::File& sourceFolder, const juce::File& targetFolder)
 {
-    MoveFolderContents(sourceFolder, targetFolder, true, false, FolderContent::both);
+    FolderMoves::CopyFolderRecursively(sourceFolder, targetFolder);
 }
 
 bool ZipFolder(const juce::File& folder, const juce::File& zipFile)

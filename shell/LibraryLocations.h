@@ -42,11 +42,9 @@ void ClearPreviewsFolder();
 void RenameFilesByExtension(const juce::File& folder, const juce::String& oldExtension,
                             const juce::String& newExtension);
 
-// Moves every file directly in the source folder into the target folder (created when missing),
-// replacing files of the same name, except "options.xml", which moves only when the target has
-// none. A failed move falls back to copy and delete. Then the source folder is deleted with
-// what is left in it (its sub-folders and a superseded "options.xml"), unless a file could be
-// neither moved nor copied: then the source folder stays with that file.
+// The library's folder moves, done by FolderMoves (see there for what stays where when an
+// entry cannot move): every file of the source into the target, "options.xml" only when the
+// target has none, then the emptied source folder goes.
 void MoveFolderFiles(const juce::File& sourceFolder, const juce::File& targetFolder);
 
 enum class FolderContent
@@ -56,18 +54,12 @@ enum class FolderContent
     both
 };
 
-// Moves the children of the requested kind from the source folder into the target folder
-// (created when missing), not descending, leaving out every child named "New Song" (any
-// extension). With replaceExisting an entry of the same name in the target is deleted first;
-// without it the target's entry is kept and the source's stays where it is. A failed move falls
-// back to copy (a folder whole) and delete. With deleteSource the source folder is deleted at
-// the end with what is left in it, unless an entry could not be moved or was kept because the
-// target had one: then the source folder stays.
+// The children of the requested kind, leaving out "New Song", with or without replacing, and the
+// source folder deleted afterwards when asked and nothing stayed in it.
 void MoveFolderContents(const juce::File& sourceFolder, const juce::File& targetFolder, bool replaceExisting,
                         bool deleteSource, FolderContent what);
 
-// MoveFolderContents with replacing, without deleting the source folder, files and folders:
-// the source folder's content moves, the emptied folder stays.
+// MoveFolderContents with replacing, without deleting the source folder, files and folders.
 void CopyFolderRecursively(const juce::File& sourceFolder, const juce::File& targetFolder);
 
 // Writes a zip archive of every file under the folder (each stored without compression under its

@@ -696,8 +696,12 @@ void ReadWindowElement(Options& o, const juce::XmlElement& element, const LoadFa
     o.window_width = bounds.getWidth();
     o.window_height = bounds.getHeight();
 
+    // A file whose scale is "not set" (0) leaves a scale that start-up has chosen already.
     if (!o.loop_builder_mode)
-        o.ui_scale = Options::RoundLoadedScale(AttributeDouble(element, "ui_scale", o.ui_scale), facts.largestScaleFactor);
+        if (const auto scale = Options::RoundLoadedScale(AttributeDouble(element, "ui_scale", o.ui_scale),
+                                                         facts.largestScaleFactor);
+            scale > 0.0)
+            o.ui_scale = scale;
 
     o.color_scheme_name = element.getStringAttribute("color_scheme_name", o.color_scheme_name);
     o.aurimar = element.getBoolAttribute("aurimar", o.aurimar);

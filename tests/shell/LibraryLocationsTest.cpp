@@ -478,7 +478,9 @@ TEST_F(FolderOperationsTest, MoveFolderFilesKeepsTheTargetsOptions)
     EXPECT_EQ(At("new/User/options.xml").loadFileAsString(), "new options");
     EXPECT_EQ(At("new/User/global_midi_map.xml").loadFileAsString(), "new map");
     EXPECT_EQ(At("new/User/.hidden").loadFileAsString(), "hidden");
-    EXPECT_FALSE(At("old/User").exists());
+    // files only move: the sub-folder keeps the old folder, so nothing of it is lost
+    EXPECT_TRUE(At("old/User/Sub/inner.txt").existsAsFile());
+    EXPECT_FALSE(At("old/User/global_midi_map.xml").exists());
 
     // without an options file in the target, the source's moves
     Make("a/options.xml", "a options");
@@ -518,7 +520,8 @@ TEST_F(FolderOperationsTest, MoveFolderContents)
     EXPECT_EQ(At("dst/B.txt").loadFileAsString(), "new B");
     EXPECT_FALSE(At("dst/New Song").exists());     // "New Song" never moves …
     EXPECT_FALSE(At("dst/New Song.song").exists());
-    EXPECT_FALSE(At("src").exists());              // … and goes with the source
+    EXPECT_TRUE(At("src/New Song.song").exists()); // … and keeps the source folder
+    EXPECT_FALSE(At("src/A").exists());
 
     // folders only, keeping the source folder
     Make("Mixdowns/Stem Set/s.wav");

@@ -466,7 +466,7 @@ TEST_F(OptionsFileTest, DefaultsWriteEveryUnconditionalKeyInOrder)
 }
 
 //==============================================================================
-// Inputs that are wrong in every way: the load keeps or clamps to the specified values, never
+// Inputs that are wrong in every way: the load keeps the defaults or clamps to the allowed values, never
 // fails, and leaves the file on disk as it was.
 struct OptionsBadInputCase
 {
@@ -708,6 +708,13 @@ TEST_F(OptionsFileTest, LoopBuilderModeKeepsItsScaleAndTransportPlace)
     EXPECT_FALSE(loopBuilder->show_transport_on_top);
     EXPECT_FALSE(loopBuilder->TEL314_tree_downloaded); // only in full host mode
     EXPECT_EQ(loopBuilder->ui_scale, 0.0);
+
+    // A scale that start-up chose before the load stays when the file has none.
+    WriteOptionsText("<g_options><window ui_scale=\"0.00\"/></g_options>");
+    auto chosen = MakePlacedOptions();
+    chosen->ui_scale = 1.3;
+    chosen->LoadOptions({});
+    EXPECT_DOUBLE_EQ(chosen->ui_scale, 1.3);
 
     WriteOptionsText("<g_options><general><show_transport_on_top>0</show_transport_on_top>"
                      "<TEL314_tree_downloaded>1</TEL314_tree_downloaded></general></g_options>");
