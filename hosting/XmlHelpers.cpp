@@ -1,5 +1,7 @@
 #include "hosting/XmlHelpers.h"
 
+#include <charconv>
+
 namespace XmlHelpersDetail
 {
 std::atomic<int> writeFaultAfterBytes { -1 };
@@ -76,9 +78,16 @@ juce::XmlElement* AddXmlIntElement(juce::XmlElement* parent, const juce::String&
     return AddXmlTextElement(parent, tag, juce::String(value));
 }
 
+juce::String FormatXmlDouble(double value)
+{
+    char buffer[64] = {};
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer) - 1, value);
+    return juce::String(buffer, (size_t) (result.ptr - buffer));
+}
+
 juce::XmlElement* AddXmlDoubleElement(juce::XmlElement* parent, const juce::String& tag, double value)
 {
-    return AddXmlTextElement(parent, tag, juce::String(value));
+    return AddXmlTextElement(parent, tag, FormatXmlDouble(value));
 }
 
 bool HasXmlChildElement(const juce::XmlElement* element, const juce::String& tag)

@@ -17,6 +17,10 @@ double GetXmlChildDouble(const juce::XmlElement* element, const juce::String& ta
 int GetXmlChildInt(const juce::XmlElement* element, const juce::String& tag, int defaultValue);
 bool GetXmlChildBool(const juce::XmlElement* element, const juce::String& tag, bool defaultValue);
 
+// The shortest text that reads back as the same double, in the C locale (the framework's own
+// conversion keeps only six significant digits).
+juce::String FormatXmlDouble(double value);
+
 juce::XmlElement* AddXmlTextElement(juce::XmlElement* parent, const juce::String& tag, const juce::String& text);
 juce::XmlElement* AddXmlBoolElement(juce::XmlElement* parent, const juce::String& tag, bool value);
 juce::XmlElement* AddXmlIntElement(juce::XmlElement* parent, const juce::String& tag, int value);

@@ -176,12 +176,9 @@ double ParseOptionDouble(const juce::String& text)
     return std::isfinite(value) ? value : 0.0;
 }
 
-// The shortest text that reads back as the same double, in the C locale.
 juce::String FormatOptionDouble(double value)
 {
-    char buffer[64] = {};
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer) - 1, value);
-    return juce::String(buffer, (size_t) (result.ptr - buffer));
+    return FormatXmlDouble(value);
 }
 
 juce::String FormatFixed2(double value)

@@ -35,6 +35,7 @@ TEST(XmlHelpers, WritersRoundTrip)
     AddXmlBoolElement(&root, "on", true);
     AddXmlIntElement(&root, "n", -42);
     AddXmlDoubleElement(&root, "d", 0.1);
+    AddXmlDoubleElement(&root, "precise", 0.5011872336272722);
     AddXmlChildElement(&root, "marker");
 
     const auto back = juce::parseXML(root.toString());
@@ -42,7 +43,8 @@ TEST(XmlHelpers, WritersRoundTrip)
     EXPECT_EQ(GetXmlChildText(back.get(), "text"), "a < b & \"c\"");
     EXPECT_EQ(GetXmlChildText(back.get(), "on"), "1");
     EXPECT_EQ(GetXmlChildInt(back.get(), "n", 0), -42);
-    EXPECT_DOUBLE_EQ(GetXmlChildDouble(back.get(), "d", 0.0), 0.1);
+    EXPECT_EQ(GetXmlChildDouble(back.get(), "d", 0.0), 0.1);
+    EXPECT_EQ(GetXmlChildText(back.get(), "precise"), "0.5011872336272722"); // every digit kept
     EXPECT_TRUE(HasXmlChildElement(back.get(), "marker"));
 }
 
