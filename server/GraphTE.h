@@ -1,0 +1,277 @@
+#pragma once
+#include <juce_events/juce_events.h>
+
+#include "server/GuiCallbackBroadcaster.h"
+
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class DataVar;
+class UndoStack;
+
+//==============================================================================
+// The graph server: the one object through which the interface, controllers, timers and tests
+// change the document, and through which changes are announced back (GraphRequests.h has the
+// global entry points). It owns the undo stack, the notice broadcaster, the server lock under
+// which every change request runs, the content loader thread "VivUvaruz" and the server timers.
+//
+// Life: built on the message thread by the application's second start-up step (which stores it
+// in g_graph_server and calls CreateControlInputManager), initialised on the start-up thread
+// (Initialize), deleted at shutdown. Requests and queries answer the empty value until Initialize
+// has finished; notices are accepted from construction on.
+//
+// Locks, outermost first: the server lock (re-entrant: change requests, the audio block, the
+// locked section of start-up), the song-selection lock, the structure lock, then the leaves (the
+// broadcaster's two locks, the loader state lock, the MIDI channel lock, the message-box lock, the
+// help-text lock). Nothing else is taken while a leaf is held.
+//
+// Timers (on the message thread): 0 auto-save count, every second from construction; 1 idle
+// count, every second in kiosk mode only; 2 and 3 the recording start, one-shot after the
+// recording-stop delay; 4 restarts the content loader 50 ms after a load that a reload asked to
+// end.
+class GraphTE : public juce::MultiTimer,
+                private juce::Thread
+{
+public:
+    enum TimerId
+    {
+        autoSaveTimerId = 0,
+        idleTimerId = 1,
+        songRecordTimerId = 2,
+        clipRecordTimerId = 3,
+        loaderRestartTimerId = 4
+    };
+
+    static constexpr int secondTimerPeriodMs = 1000;
+    static constexpr int loaderRestartDelayMs = 50;
+    static constexpr int loaderStopTimeoutMs = 5000;
+    static constexpr int loaderPriority = 10;       // on the 0..10 scale of PlatformThreads
+    static constexpr int firstMidiChannel = 2;      // channel 1 is never handed out
+    static constexpr int lastMidiChannel = 16;
+
+    // Message thread. Publishes tempo 120 and 4/4, turns notices on and starts timer 0 (and timer
+    // 1 when the options' kiosk mode is on with a reset time above 0).
+    GraphTE();
+
+    // Message thread, at shutdown. Sets the destroying flag, stops the timers and the loader (a
+    // load that has not ended after 5000 ms is logged and still waited for); queued notices are
+    // dropped. Clears g_graph_server when it names this server.
+    ~GraphTE() override;
+
+    //==============================================================================
+    // The server's virtual operations.
+
+    // Message thread. Timer 4 restarts the loader. Timers 2 and 3 start a recording on the
+    // selected song and stop themselves; without a song they only stop. Timers 0 and 1 count
+    // seconds only while a song is selected.
+    void timerCallback(int timerId) override;
+
+    // Start-up thread. Makes the undo stack (an existing one is emptied, not replaced, so no
+    // query can hold a deleted one), renames user content files of older extensions, creates the
+    // user temporary folder when the auto-save song does not exist, sets the running and
+    // initialised flags and starts content loading. A second call repeats it without leaking.
+    virtual void Initialize();
+
+    // Message thread, right after construction. Makes the control input manager.
+    virtual void CreateControlInputManager();
+
+    // The stored text (SetText) applied again.
+    virtual void ReapplyText();
+    virtual void SetText(const juce::String& text);
+
+    // Executes one command: stores the data function as the current one (GetCurrentDataFunction)
+    // for the length of the call (a nested request restores the outer one when it returns) and
+    // returns what ExecuteCommand gives; an id without a case, or a case whose target is missing,
+    // gives the empty value. The thread of the request or query; under the server lock for
+    // requests other than DF_PACK.
+    virtual DataVar Dispatch(int dataType, int dataFunction, const DataVar& value1, const DataVar& value2,
+                             const DataVar& value3);
+
+    //==============================================================================
+    // Requests and queries, on the caller's thread.
+
+    // Empty before Initialize has finished. DF_PACK goes to Dispatch without the lock. Otherwise,
+    // under the server lock: both idle counters restart; DF_UNDO and DF_REDO with a value 2 that
+    // reads true take one step when one is possible and post (DT_GLOBAL, DF_UNDO), and answer as a
+    // bool whether a further step is possible; everything else is Dispatch.
+    DataVar HandleRequest(int dataType, int dataFunction, const DataVar& value1, const DataVar& value2,
+                          const DataVar& value3);
+
+    // Empty before Initialize has finished; else Dispatch without the lock, without undo and
+    // without restarting the counters. The caller accepts a value that a concurrent change is
+    // making.
+    DataVar HandleQuery(int dataType, int dataFunction, const DataVar& value1, const DataVar& value2,
+                        const DataVar& value3);
+
+    // The data function being executed, 0 while none runs. Any thread, without a lock.
+    int GetCurrentDataFunction() const { return currentDataFunction.load(); }
+
+    //==============================================================================
+    // Notices.
+
+    // Any thread. Queues a notice with copies of the values, unless notices are switched off.
+    void PostGuiNotice(int dataType, int dataFunction, const DataVar& value1, const DataVar& value2,
+                       const DataVar& value3);
+
+    // The calling thread, now: (DT_STREAM_PROCESSOR, DF_REMOVE, the values) to every receiver,
+    // bypassing the queue, so that views let go of a processor slot before it leaves the model.
+    // Nothing while notices are switched off.
+    void SendNoticeNow(const DataVar& value1, const DataVar& value2, const DataVar& value3);
+
+    // Any thread. Song loading switches notices off while a song file is read.
+    void SetGuiNoticesEnabled(bool enabled) { noticesEnabled = enabled; }
+    bool AreGuiNoticesEnabled() const { return noticesEnabled.load(); }
+
+    GuiCallbackBroadcaster& GetBroadcaster() { return broadcaster; }
+
+    //==============================================================================
+    // Locks.
+
+    // Blocks until the server lock is free: the audio thread waits for a running request, a
+    // request for the running block. Re-entrant on the same thread.
+    void LockForAudio() { serverLock.enter(); }
+    void UnlockForAudio() { serverLock.exit(); }
+
+    // The set holds this while it changes its selected song.
+    void LockSongSelection() { songSelectionLock.enter(); }
+    void UnlockSongSelection() { songSelectionLock.exit(); }
+
+    juce::CriticalSection& GetServerLock() { return serverLock; }
+    juce::CriticalSection& GetSongSelectionLock() { return songSelectionLock; }
+    juce::CriticalSection& GetStructureLock() { return structureLock; }
+
+    //==============================================================================
+    // Flags. Any thread.
+    bool IsInitialised() const { return initialised.load(); }
+    bool IsRunning() const { return running.load(); }
+    bool IsDestroying() const { return destroying.load(); }
+
+    // Undo history; null before Initialize. Use under the server lock.
+    UndoStack* GetUndoStack() const { return undoStack.get(); }
+
+    //==============================================================================
+    // Content loading on the "VivUvaruz" thread.
+
+    // Any thread. Stores the two load flags and starts the loader at priority 10; while a load
+    // runs it is asked to end after its current step and starts again 50 ms after it has ended,
+    // once, with the flags of the last call.
+    void ReloadContent(bool drumSoundsOnly, bool audioSamplesOnly);
+
+    // Any thread. True while a load runs or a restart is due. The start-up thread polls this.
+    bool IsLoadingContent() const;
+
+    // Not the loader thread. Cancels a due restart, asks a running load to end and waits up to
+    // timeoutMs for it; false when it is still running.
+    bool StopContentLoading(int timeoutMs);
+
+    // The shutdown request: cancels a due restart; while a load runs, lets it end after its
+    // current step and then quits the application (the loader thread calls
+    // JUCEApplicationBase::quit). False when no load runs: the caller closes as usual.
+    bool QuitAfterContentLoading();
+
+    //==============================================================================
+    // Small services. Any thread.
+
+    // The next MIDI channel: 2, 3, ... 16, then 2 again.
+    int AllocateMidiChannel();
+
+    // Tempo and time signature of the selected song, published by the audio block for the
+    // interface; 120 and 4/4 until the first block.
+    void PublishPlaybackTempo(double tempo, int numerator, int denominator);
+    double GetPlaybackTempo() const { return playbackTempo.load(); }
+    void GetPlaybackTimeSignature(int& numerator, int& denominator) const;
+
+    // Messages for the main view from other threads (for example MIDI input): appended in order;
+    // TakeMessageBox removes the first, false when there is none.
+    void QueueMessageBox(const juce::String& text, const juce::String& title);
+    bool TakeMessageBox(juce::String& text, juce::String& title);
+
+    // The interface's current help texts and the note text with its flag.
+    void SetHelpTexts(const juce::String& shortText, const juce::String& longText);
+    void SetHelpNote(const juce::String& text);
+    juce::String GetShortHelpText() const;
+    juce::String GetLongHelpText() const;
+    juce::String GetHelpNote() const;
+    bool IsHelpNoteRaised() const;
+    juce::String GetText() const;
+
+protected:
+    // The command table: the case of the data function, which chooses by data type. Called by
+    // Dispatch inside its frame; an id without a case gives the empty value.
+    virtual DataVar ExecuteCommand(int dataType, int dataFunction, const DataVar& value1, const DataVar& value2,
+                                   const DataVar& value3);
+
+    // The loads of the loader thread; each checks between its steps whether it is asked to end.
+    // Load posts (DT_GLOBAL, DF_SHOW_SOUND_BROWSER) unless it was asked to end, and always tells
+    // the main window (message 58) that loading is over.
+    virtual void Load();
+    virtual void LoadDrumSounds();
+    virtual void LoadAudioSamples();
+
+    // Loader thread: whether the running load is asked to end.
+    bool LoaderShouldStop() const { return threadShouldExit(); }
+
+private:
+    enum class LoaderState
+    {
+        idle,
+        loading,
+        restartDue
+    };
+
+    void run() override; // "VivUvaruz"
+
+    // Under the loader state lock: starts the thread, or, while the previous one is still
+    // winding down, makes the restart due.
+    void StartLoaderLocked();
+    void RestartLoader(); // timer 4
+
+    DataVar TakeUndoStep(bool redo, const DataVar& value2);
+    void RenameOldContentFiles();
+    void CreateTemporaryFolder();
+
+    //==============================================================================
+    GuiCallbackBroadcaster broadcaster;
+    std::atomic<bool> running { false };
+    std::atomic<bool> noticesEnabled { true };
+    juce::CriticalSection serverLock;
+    juce::CriticalSection songSelectionLock;
+    juce::CriticalSection structureLock;
+    std::unique_ptr<UndoStack> undoStack;
+    std::atomic<bool> initialised { false };
+    std::atomic<bool> destroying { false };
+    std::atomic<int> currentDataFunction { 0 };
+
+    // Content loader; guarded by loaderLock.
+    juce::CriticalSection loaderLock;
+    LoaderState loaderState = LoaderState::idle;
+    bool loadDrumSoundsOnly = false;
+    bool loadAudioSamplesOnly = false;
+    bool reloadPending = false;
+    bool quitAfterLoading = false;
+
+    int recordingStopDelayMs = 20; // period of timers 2 and 3
+    std::atomic<int> autoSaveSeconds { 0 };
+    std::atomic<int> idleSeconds { 0 };
+
+    std::atomic<double> playbackTempo { 120.0 };
+    std::atomic<int> playbackNumerator { 4 };
+    std::atomic<int> playbackDenominator { 4 };
+
+    juce::CriticalSection midiChannelLock;
+    int nextMidiChannel = firstMidiChannel; // guarded by midiChannelLock
+
+    juce::CriticalSection messageBoxLock;
+    std::vector<std::pair<juce::String, juce::String>> messageBoxes; // (text, title), guarded by messageBoxLock
+
+    mutable juce::CriticalSection textLock;
+    juce::String shortHelpText, longHelpText, helpNote, text; // guarded by textLock
+    bool helpNoteRaised = false;                               // guarded by textLock
+
+    JUCE_DECLARE_NON_COPYABLE(GraphTE)
+};
+
+// The one graph server, or null before start-up creates it and after shutdown deletes it.
+extern GraphTE* g_graph_server;

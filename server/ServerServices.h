@@ -1,0 +1,29 @@
+#pragma once
+#include <juce_core/juce_core.h>
+
+//==============================================================================
+// Small services of the graph server for code that does not hold it: each reaches the one server
+// through g_graph_server and does nothing (or gives 0, false, empty) while there is none. Any
+// thread.
+
+// The next MIDI channel for a new track or slot: 2, 3, ... 16, then 2 again (never 1). 0 without
+// a server.
+int ServerAllocateMidiChannel();
+
+// Tempo and time signature of the selected song as the audio block last published them (120 and
+// 4/4 until then). 0 and 0/0 without a server.
+double ServerGetPlaybackTempo();
+void ServerGetPlaybackTimeSignature(int& numerator, int& denominator);
+
+// A message for the main view to show, from any thread (for example the title "Warning" or the
+// text "ERROR MIDI input driver could not be loaded" from MIDI input). The main view takes them
+// in order; false when none is waiting.
+void ServerQueueMessageBox(const juce::String& text, const juce::String& title);
+bool ServerTakeMessageBox(juce::String& text, juce::String& title);
+
+// Stores the note text and raises its flag (the container client empties it when a plug-in's
+// process dies).
+void ServerSetHelpNote(const juce::String& text);
+
+// Reloads every content catalogue (GraphTE::ReloadContent with both flags false).
+void ServerReloadContent();
