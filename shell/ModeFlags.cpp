@@ -1,6 +1,7 @@
 #include "shell/ModeFlags.h"
 
 #include "platform/PlatformTouchKeyboard.h"
+#include "server/RequestVocabulary.h"
 #include "shell/AppGlobals.h"
 #include "shell/SharedConstants.h"
 #include "views/Options.h"
@@ -9,21 +10,6 @@
 
 namespace ModeFlagsDetail
 {
-// Data-type ids of the owner table.
-constexpr int DT_SONG = 2;
-constexpr int DT_TRACK = 3;
-constexpr int DT_PATTERN = 4;
-constexpr int DT_NOTE = 7;
-constexpr int DT_RACK = 8;
-constexpr int DT_SIGNAL_CHAIN = 10;
-constexpr int DT_STREAM_PROCESSOR = 11;
-constexpr int DT_LIVE_CONTROL = 34;
-constexpr int DT_LIVE_CONTROL_SURFACE = 35;
-constexpr int DT_SET = 45;
-constexpr int DT_PLUGIN = 51;
-constexpr int DT_PLUGIN_PROGRAM = 54;
-constexpr int DT_PATTERN_AUTOMATION_CURVE = 58;
-
 struct OwnerEntry
 {
     int type;

@@ -1,5 +1,6 @@
 #include "shell/PitchText.h"
 
+#include "server/RequestVocabulary.h"
 #include "shell/MusicalTime.h"
 #include "shell/NumericCompare.h"
 
@@ -7,22 +8,6 @@
 
 namespace PitchTextDetail
 {
-// Data-function ids of the automation targets.
-constexpr int DF_SOLO = 41;
-constexpr int DF_MUTE = 42;
-constexpr int DF_PAN = 45;
-constexpr int DF_PLUGIN_PARAMETER = 49;
-constexpr int DF_PITCH_WHEEL = 278;
-constexpr int DF_MOD_WHEEL = 279;
-constexpr int DF_EXPRESSION_PEDAL = 280;
-constexpr int DF_SUSTAIN_PEDAL = 281;
-constexpr int DF_AFTERTOUCH = 282;
-constexpr int DF_FILTER_LOW_CUT = 336;
-constexpr int DF_FILTER_HIGH_CUT = 337;
-constexpr int DF_PAN_LOGARITHMIC = 451;
-constexpr int DF_MPE_PRESSURE = 494;
-constexpr int DF_MPE_TIMBRE = 496;
-
 constexpr double lowestNoteFrequency = 16.4;
 constexpr int pitchBendCentre = 8191;
 constexpr double readoutNudge = 1.0e-5;
@@ -154,20 +139,20 @@ int GetAutomationColourSchemeIndex(int dataFunction, int parameterIndex, int sch
     int index = 0;
     switch (dataFunction)
     {
-        case Detail::DF_SOLO:
-        case Detail::DF_MPE_TIMBRE: index = 1; break;
-        case Detail::DF_MUTE:
-        case Detail::DF_MPE_PRESSURE: index = 2; break;
-        case Detail::DF_PAN:
-        case Detail::DF_PAN_LOGARITHMIC: index = 3; break;
-        case Detail::DF_FILTER_LOW_CUT: index = 4; break;
-        case Detail::DF_FILTER_HIGH_CUT: index = 5; break;
-        case Detail::DF_PITCH_WHEEL: index = 6; break;
-        case Detail::DF_MOD_WHEEL: index = 7; break;
-        case Detail::DF_EXPRESSION_PEDAL: index = 8; break;
-        case Detail::DF_SUSTAIN_PEDAL: index = 9; break;
-        case Detail::DF_AFTERTOUCH: index = 10; break;
-        case Detail::DF_PLUGIN_PARAMETER: index = parameterIndex; break;
+        case DF_SOLO:
+        case DF_MPE_TIMBRE: index = 1; break;
+        case DF_MUTE:
+        case DF_MPE_PRESSURE: index = 2; break;
+        case DF_PAN:
+        case DF_PAN_LOGARITHMIC: index = 3; break;
+        case DF_FILTER_LOW_CUT: index = 4; break;
+        case DF_FILTER_HIGH_CUT: index = 5; break;
+        case DF_PITCH_WHEEL: index = 6; break;
+        case DF_MOD_WHEEL: index = 7; break;
+        case DF_EXPRESSION_PEDAL: index = 8; break;
+        case DF_SUSTAIN_PEDAL: index = 9; break;
+        case DF_AFTERTOUCH: index = 10; break;
+        case DF_PLUGIN_PARAMETER: index = parameterIndex; break;
         default: break;
     }
 

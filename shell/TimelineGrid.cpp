@@ -1,12 +1,12 @@
 #include "shell/TimelineGrid.h"
 
+#include "server/RequestVocabulary.h"
 #include "shell/NumericCompare.h"
 
 #include <cmath>
 
 namespace TimelineGridDetail
 {
-constexpr int DT_SONG = 2;
 constexpr double minimumLineDistance = 15.0;  // pixels between lines before the step is coarsened
 constexpr int drumNoteViewExtra = 36;
 constexpr double lineTolerance = 1.0e-4;
@@ -66,7 +66,7 @@ double GetGridStepForView(int dataTypeId, const TimelineGridSettings& view, doub
 {
     if (!(beatsPerPixel > 0.0))
         return 0.0;
-    if (dataTypeId == TimelineGridDetail::DT_SONG)
+    if (dataTypeId == DT_SONG)
         return GetAdaptiveGridStep(beatsPerPixel, 0.0, base, false, minimumGridSpacing);
     return GetAdaptiveGridStep(beatsPerPixel, view.gridSize, base, view.useTriplets, minimumGridSpacing);
 }
