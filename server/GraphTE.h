@@ -23,9 +23,12 @@ class UndoStack;
 // has finished; notices are accepted from construction on.
 //
 // Locks, outermost first: the server lock (re-entrant: change requests, the audio block, the
-// locked section of start-up), the song-selection lock, the structure lock, then the leaves (the
-// broadcaster's two locks, the loader state lock, the MIDI channel lock, the message-box lock, the
-// help-text lock). Nothing else is taken while a leaf is held.
+// locked section of start-up), the song-selection lock, the structure lock, the broadcaster's list
+// lock and then its queue lock (GuiCallbackBroadcaster.h), and the leaves: the loader state lock,
+// the MIDI channel lock, the message-box lock, the help-text lock, under which nothing else of the
+// program is taken. The list lock is held while receivers run: a receiver that sends a request
+// takes the server lock inside it, so code that holds the server lock off the message thread
+// must not deliver notices at once (SendNoticeNow) while the message thread may be delivering.
 //
 // Timers (on the message thread): 0 auto-save count, every second from construction; 1 idle
 // count, every second in kiosk mode only; 2 and 3 the recording start, one-shot after the

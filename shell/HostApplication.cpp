@@ -10,6 +10,7 @@
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformThreads.h"
 #include "platform/RegistryStore.h"
+#include "server/GraphTE.h"
 #include "platform/TerminationSignals.h"
 #include "shell/AppGlobals.h"
 #include "shell/CommandLine.h"
@@ -295,6 +296,11 @@ void HostApplication::ContinueStartup(bool contentJustInstalled, bool copied)
     LogSessionMessage(juce::String::formatted("ui_scale = %2.2f", g_options.ui_scale), startupCategory);
 
     LogSessionMessage("Updated look and feel", startupCategory, true);
+    g_graph_server = new GraphTE();
+    LogSessionMessage("Created Graph", startupCategory, true);
+    g_graph_server->CreateControlInputManager();
+    LogSessionMessage("Initialized Graph input", startupCategory);
+
     LogSessionMessage("Starting thread", startupCategory, true);
     startThread(PlatformThreads::ToThreadPriority(10));
 }
@@ -343,6 +349,15 @@ void HostApplication::run()
     SyncEngineContentFolder();
     ClearPreviewsFolder();
 
+    if (g_graph_server != nullptr)
+    {
+        g_graph_server->Initialize();
+        LogSessionMessage("Initialized Graph", startupThreadCategory, true);
+    }
+
+    // the graph server loads its content on its own thread; the window opens once it is done
+    while (g_graph_server != nullptr && g_graph_server->IsLoadingContent() && !threadShouldExit())
+        wait(25);
     LogSessionMessage("Finished Graph init", startupThreadCategory, true);
 
     // The splash stays up at least as long as the options ask; shutdown may cut the wait short.
@@ -441,6 +456,7 @@ const HostApplication::ShutdownStep HostApplication::shutdownSteps[] = {
     { "delete worker pools", &HostApplication::ShutdownDeleteWorkerPools },
     { "delete main windows", &HostApplication::ShutdownDeleteMainWindows },
     { "delete interface scaler", &HostApplication::ShutdownDeleteInterfaceScaler },
+    { "delete graph server", &HostApplication::ShutdownDeleteGraphServer },
     { "delete signal chain pool", &HostApplication::ShutdownDeleteSignalChainPool },
     { "delete format managers and plug-in scan manager", &HostApplication::ShutdownDeleteFormatManagers },
     { "delete window scheme", &HostApplication::ShutdownDeleteWindowScheme },
@@ -537,6 +553,14 @@ bool HostApplication::ShutdownDeleteWindowScheme()
     if (g_scheme == nullptr)
         return false;
     delete std::exchange(g_scheme, nullptr);
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteGraphServer()
+{
+    if (g_graph_server == nullptr)
+        return false;
+    delete std::exchange(g_graph_server, nullptr);
     return true;
 }
 

@@ -81,6 +81,7 @@ private:
     bool ShutdownDeleteWorkerPools();
     bool ShutdownDeleteMainWindows();
     bool ShutdownDeleteInterfaceScaler();
+    bool ShutdownDeleteGraphServer();
     bool ShutdownDeleteSignalChainPool();
     bool ShutdownDeleteWindowScheme();
     bool ShutdownDeleteFormatManagers();

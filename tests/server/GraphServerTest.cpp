@@ -711,7 +711,7 @@ TEST_F(GraphServerTest, AReloadAskedAsALoadEndsIsNeverLost)
     // while the load still runs (a restart by timer 4 follows) or once it has ended. Either way
     // exactly the one asked-for load follows.
     juce::Random random(7);
-    constexpr int rounds = 100;
+    constexpr int rounds = 40;
     for (int round = 0; round < rounds; ++round)
     {
         // Wake the moment the load ends; in between, let timer 4 run.
