@@ -53,6 +53,31 @@ void LogStayed(const juce::File& entry, const juce::File& target, const juce::St
     LogSessionMessage("Could not move " + entry.getFullPathName() + " to " + target.getFullPathName() + ": " + why,
                       category);
 }
+
+enum class MoveCheck
+{
+    proceed,
+    nothingToDo, // no source, or every entry is already where it should go
+    refused
+};
+
+// Checks a move before any entry moves, and creates the destination.
+MoveCheck CheckMove(const juce::File& source, const juce::File& destination)
+{
+    if (!source.isDirectory() || source == destination)
+        return MoveCheck::nothingToDo;
+    if (destination.isAChildOf(source))
+    {
+        LogSessionMessage("Not moving " + source.getFullPathName() + " into itself", category);
+        return MoveCheck::refused;
+    }
+    if (!destination.createDirectory().wasOk())
+    {
+        LogSessionMessage("Could not create " + destination.getFullPathName(), category);
+        return MoveCheck::refused;
+    }
+    return MoveCheck::proceed;
+}
 } // namespace FolderMovesDetail
 
 bool FolderMoves::MoveEntryWithCopyFallback(const juce::File& entry, const juce::File& target)
@@ -91,21 +116,8 @@ bool FolderMoves::MoveFolderContents(const juce::File& source, const juce::File&
                                      bool deleteSourceAfterwards, Kinds kinds)
 {
     using namespace FolderMovesDetail;
-    if (!source.isDirectory())
-        return true;
-    if (source == destination)
-        return true; // every entry is already where it should go
-    if (destination.isAChildOf(source))
-    {
-        LogSessionMessage("Not moving " + source.getFullPathName() + " into itself", category);
-        return false;
-    }
-
-    if (!destination.createDirectory().wasOk())
-    {
-        LogSessionMessage("Could not create " + destination.getFullPathName(), category);
-        return false;
-    }
+    if (const auto check = CheckMove(source, destination); check != MoveCheck::proceed)
+        return check == MoveCheck::nothingToDo;
 
     bool allMoved = true;
     for (const auto& entry : ListEntries(source, juce::File::findFilesAndDirectories))
@@ -159,18 +171,8 @@ bool FolderMoves::CopyFolderRecursively(const juce::File& source, const juce::Fi
 bool FolderMoves::MoveUserFiles(const juce::File& source, const juce::File& destination)
 {
     using namespace FolderMovesDetail;
-    if (!source.isDirectory() || source == destination)
-        return true;
-    if (destination.isAChildOf(source))
-    {
-        LogSessionMessage("Not moving " + source.getFullPathName() + " into itself", category);
-        return false;
-    }
-    if (!destination.createDirectory().wasOk())
-    {
-        LogSessionMessage("Could not create " + destination.getFullPathName(), category);
-        return false;
-    }
+    if (const auto check = CheckMove(source, destination); check != MoveCheck::proceed)
+        return check == MoveCheck::nothingToDo;
 
     bool allMoved = true;
     bool optionsSuperseded = false;
