@@ -5,6 +5,8 @@
 
 #include "gui/WindowScheme.h"
 #include "hosting/PluginScanManager.h"
+#include "model/ParticlePools.h"
+#include "model/PeakScanner.h"
 #include "platform/InstanceLock.h"
 #include "platform/PlatformDisplay.h"
 #include "platform/PlatformFolders.h"
@@ -322,6 +324,9 @@ void HostApplication::run()
     g_plugin_format_manager->addDefaultFormats();
     LogSessionMessage("Added default audio formats", startupThreadCategory, true);
 
+    CreateParticlePools();
+    LogSessionMessage("Started particle pools", startupThreadCategory, true);
+
     if (g_options.maximize_thread_use && g_options.audio_threads_to_use > 1)
         g_signal_chain_pool = new juce::ThreadPool(g_options.audio_threads_to_use, 0,
                                                    PlatformThreads::ToThreadPriority(10));
@@ -329,6 +334,12 @@ void HostApplication::run()
     g_worker_thread_pool = new WorkerThreadPool("WorkerThreadPool", true);
     g_disk_loader_pool = new WorkerThreadPool("DiskLoader", false);
     LogSessionMessage("Created thread pools", startupThreadCategory, true);
+
+    g_peak_scanner = new PeakScanner();
+    g_peak_scanner->AddPath(g_options.audio_samples_directory);
+    g_peak_scanner->AddPath(g_options.user_audio_samples_directory);
+    StartPeakScanner();
+    LogSessionMessage("Started peak scanner", startupThreadCategory, true);
 
     RecordLaunchTimes();
     RegistryStore::WriteString(buildNumberRegistryPath, buildNumber);
@@ -453,11 +464,13 @@ const HostApplication::ShutdownStep HostApplication::shutdownSteps[] = {
     { "set shutdown flags", &HostApplication::ShutdownSetFlags },
     { "stop start-up thread", &HostApplication::ShutdownStopStartupThread },
     { "delete temporary folder", &HostApplication::ShutdownDeleteTempFolder },
+    { "delete peak scanner", &HostApplication::ShutdownDeletePeakScanner },
     { "delete worker pools", &HostApplication::ShutdownDeleteWorkerPools },
     { "delete main windows", &HostApplication::ShutdownDeleteMainWindows },
     { "delete interface scaler", &HostApplication::ShutdownDeleteInterfaceScaler },
     { "delete graph server", &HostApplication::ShutdownDeleteGraphServer },
     { "delete signal chain pool", &HostApplication::ShutdownDeleteSignalChainPool },
+    { "delete particle pools", &HostApplication::ShutdownDeleteParticlePools },
     { "delete format managers and plug-in scan manager", &HostApplication::ShutdownDeleteFormatManagers },
     { "delete window scheme", &HostApplication::ShutdownDeleteWindowScheme },
     { "stop audio thread switch log", &HostApplication::ShutdownStopAudioThreadSwitchLog },
@@ -522,6 +535,15 @@ bool HostApplication::ShutdownDeleteTempFolder()
     return true;
 }
 
+bool HostApplication::ShutdownDeletePeakScanner()
+{
+    // it reads the worker pool and the format manager, so it goes before both
+    if (g_peak_scanner == nullptr)
+        return false;
+    delete std::exchange(g_peak_scanner, nullptr);
+    return true;
+}
+
 bool HostApplication::ShutdownDeleteWorkerPools()
 {
     if (g_worker_thread_pool == nullptr && g_disk_loader_pool == nullptr)
@@ -569,6 +591,14 @@ bool HostApplication::ShutdownDeleteSignalChainPool()
     if (g_signal_chain_pool == nullptr)
         return false;
     delete std::exchange(g_signal_chain_pool, nullptr);
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteParticlePools()
+{
+    if (g_audio_particle_pool == nullptr && g_midi_particle_pool == nullptr)
+        return false;
+    DestroyParticlePools();
     return true;
 }
 

@@ -78,11 +78,13 @@ private:
     bool ShutdownSetFlags();
     bool ShutdownStopStartupThread();
     bool ShutdownDeleteTempFolder();
+    bool ShutdownDeletePeakScanner();
     bool ShutdownDeleteWorkerPools();
     bool ShutdownDeleteMainWindows();
     bool ShutdownDeleteInterfaceScaler();
     bool ShutdownDeleteGraphServer();
     bool ShutdownDeleteSignalChainPool();
+    bool ShutdownDeleteParticlePools();
     bool ShutdownDeleteWindowScheme();
     bool ShutdownDeleteFormatManagers();
     bool ShutdownStopAudioThreadSwitchLog();

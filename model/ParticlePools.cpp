@@ -1,0 +1,138 @@
+#include "model/ParticlePools.h"
+
+#include "model/AudioParticle.h"
+#include "model/AudioParticlePool.h"
+#include "model/MidiParticle.h"
+#include "model/MidiParticlePool.h"
+
+MidiParticlePool* g_midi_particle_pool = nullptr;
+AudioParticlePool* g_audio_particle_pool = nullptr;
+
+void CreateParticlePools()
+{
+    if (g_midi_particle_pool == nullptr)
+        g_midi_particle_pool = new MidiParticlePool();
+    if (g_audio_particle_pool == nullptr)
+        g_audio_particle_pool = new AudioParticlePool();
+}
+
+void DestroyParticlePools()
+{
+    delete g_midi_particle_pool;
+    g_midi_particle_pool = nullptr;
+    delete g_audio_particle_pool;
+    g_audio_particle_pool = nullptr;
+}
+
+MidiParticle* ObtainMidiParticle(const MidiEventRecord& holder)
+{
+    auto* pool = g_midi_particle_pool;
+    if (pool == nullptr)
+        return nullptr;
+
+    const juce::ScopedLock sl(pool->GetLock());
+    auto* particle = static_cast<MidiParticle*>(pool->Obtain());
+    if (particle != nullptr)
+        particle->SetMessage(holder);
+    return particle;
+}
+
+MidiParticle* ObtainMidiParticleCopy(const juce::MidiMessage& message)
+{
+    auto* pool = g_midi_particle_pool;
+    if (pool == nullptr)
+        return nullptr;
+
+    const juce::ScopedLock sl(pool->GetLock());
+    auto* particle = static_cast<MidiParticle*>(pool->Obtain());
+    if (particle != nullptr)
+        particle->SetMessageFrom(message);
+    return particle;
+}
+
+AudioParticle* ObtainEmptyAudioParticle()
+{
+    auto* pool = g_audio_particle_pool;
+    if (pool == nullptr)
+        return nullptr;
+
+    return static_cast<AudioParticle*>(pool->Obtain());
+}
+
+AudioParticle* ObtainAudioParticle(const float* samples, int count)
+{
+    auto* pool = g_audio_particle_pool;
+    if (pool == nullptr)
+        return nullptr;
+
+    const juce::ScopedLock sl(pool->GetLock());
+    auto* particle = static_cast<AudioParticle*>(pool->Obtain());
+    if (particle != nullptr)
+        particle->FillFrom(samples, count);
+    return particle;
+}
+
+AudioParticle* ObtainAudioParticleChain(AudioParticle* particle)
+{
+    auto* pool = g_audio_particle_pool;
+    if (pool == nullptr || particle == nullptr)
+        return nullptr;
+
+    const juce::ScopedLock sl(pool->GetLock());
+    AudioParticle* first = nullptr;
+    AudioParticle* last = nullptr;
+    int copied = 0;
+
+    // At most one copy per particle of the pool, so a chain that loops ends.
+    for (auto* source = particle; source != nullptr && copied < pool->GetParticleCount();
+         source = static_cast<AudioParticle*>(pool->GetNext(source)), ++copied)
+    {
+        auto* copy = static_cast<AudioParticle*>(pool->Obtain());
+        if (copy == nullptr)
+        {
+            if (first == nullptr)
+                return nullptr;
+            continue;
+        }
+
+        if (! source->GetBuffer().hasBeenCleared())   // a cleared source leaves the copy cleared
+            copy->FillFrom(source->GetBuffer().getReadPointer(0), source->GetNumSamples());
+
+        if (last == nullptr)
+            first = copy;
+        else
+        {
+            last->SetNextIndex(copy->GetPoolIndex());
+            copy->SetPreviousIndex(last->GetPoolIndex());
+        }
+        last = copy;
+    }
+
+    return first;
+}
+
+bool ReleaseParticle(StreamParticle* particle)
+{
+    if (particle == nullptr)
+        return false;
+
+    if (particle->GetKind() == StreamParticle::kindMidi && g_midi_particle_pool != nullptr)
+        return g_midi_particle_pool->Release(particle, true);
+
+    if (particle->GetKind() == StreamParticle::kindAudio && g_audio_particle_pool != nullptr)
+        return g_audio_particle_pool->Release(particle, true);
+
+    return false;
+}
+
+MidiParticle* GetNextMidiParticle(MidiParticle* particle)
+{
+    auto* pool = g_midi_particle_pool;
+    return pool != nullptr ? static_cast<MidiParticle*>(pool->GetNext(particle)) : nullptr;
+}
+
+AudioParticle* GetNextAudioParticle(AudioParticle* particle)
+{
+    auto* pool = g_audio_particle_pool;
+    return pool != nullptr ? static_cast<AudioParticle*>(pool->GetNext(particle)) : nullptr;
+}

@@ -1,0 +1,8 @@
+#include "model/StreamParticle.h"
+
+StreamParticle::~StreamParticle() = default;
+
+int StreamParticle::GetKind() const
+{
+    return kindNone;
+}

@@ -1,0 +1,3 @@
+#include "model/VUJack.h"
+
+VUJack::~VUJack() = default;
