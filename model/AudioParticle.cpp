@@ -27,15 +27,7 @@ void AudioParticle::Append(StreamParticle* other)
     if (pool == nullptr || other == nullptr || other->GetKind() != kindAudio)
         return;
 
-    const juce::ScopedLock sl(pool->GetLock());
-    auto* tail = pool->FindChainTail(this);
-    auto* head = pool->FindChainHead(other);
-
-    if (tail == nullptr || head == nullptr || pool->FindChainHead(this) == head)
-        return;
-
-    tail->SetNextIndex(head->GetPoolIndex());
-    head->SetPreviousIndex(tail->GetPoolIndex());
+    pool->LinkChains(this, other);
 }
 
 void AudioParticle::CopyFrom(const StreamParticle* other)

@@ -32,16 +32,8 @@ void MidiParticle::Append(StreamParticle* other)
     if (pool == nullptr || other == nullptr || other->GetKind() != kindMidi)
         return;
 
-    const juce::ScopedLock sl(pool->GetLock());
-    auto* tail = pool->FindChainTail(this);
-    auto* head = pool->FindChainHead(other);
-
-    // Linking a chain to itself would make a loop.
-    if (tail == nullptr || head == nullptr || pool->FindChainHead(this) == head)
+    if (!pool->LinkChains(this, other))
         return;
-
-    tail->SetNextIndex(head->GetPoolIndex());
-    head->SetPreviousIndex(tail->GetPoolIndex());
     velocity = NoteVelocity(static_cast<MidiParticle*>(other)->holder, true);
 }
 

@@ -175,3 +175,16 @@ int ParticlePool::GetBlockSize() const
     const juce::ScopedLock sl(lock);
     return blockSize;
 }
+
+bool ParticlePool::LinkChains(StreamParticle* first, StreamParticle* second)
+{
+    const juce::ScopedLock sl(lock);
+    auto* tail = FindChainTail(first);
+    auto* head = FindChainHead(second);
+    if (tail == nullptr || head == nullptr || FindChainHead(first) == head)
+        return false;
+
+    tail->SetNextIndex(head->GetPoolIndex());
+    head->SetPreviousIndex(tail->GetPoolIndex());
+    return true;
+}

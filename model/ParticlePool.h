@@ -44,6 +44,11 @@ public:
     StreamParticle* FindChainHead(StreamParticle* particle);
     // The same along next links.
     StreamParticle* FindChainTail(StreamParticle* particle);
+
+    // Links the chain of the second particle behind the chain of the first, under the pool
+    // lock. False when either is not in a chain of this pool or both are in the same chain
+    // (that would make a loop).
+    bool LinkChains(StreamParticle* first, StreamParticle* second);
     // The particle at the next index; null when there is none or it is the particle itself.
     StreamParticle* GetNext(StreamParticle* particle);
 

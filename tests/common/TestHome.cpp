@@ -21,6 +21,18 @@ TestHome::~TestHome()
     folder.deleteRecursively();
 }
 
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return condition();
+        juce::Thread::sleep(2);
+    }
+    return true;
+}
+
 juce::File GetTessaroProgram()
 {
     return juce::File(PlatformEnvironment::Get("TESSARO_APP"));

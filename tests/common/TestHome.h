@@ -1,6 +1,8 @@
 #pragma once
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // A fresh folder that a test uses as TESSARO_HOME: every folder the program would use lies
 // inside it. The folder and its contents are deleted when the object goes.
 class TestHome
@@ -16,6 +18,9 @@ private:
     juce::String previous;
     bool hadPrevious = false;
 };
+
+// Polls the condition every few milliseconds until it holds or the time is up; the last answer.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // The built program, for tests that run it as a real process.
 juce::File GetTessaroProgram();

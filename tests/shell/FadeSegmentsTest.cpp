@@ -269,14 +269,22 @@ TEST(FadeSegments, ReadersSeeWholeShapesWhileTheCurveIsRebuilt)
         }
     });
 
-    for (int i = 0; i < 2000; ++i)
+    // at least 2000 rebuilds, and on until the reader has really run alongside them (a busy
+    // machine may start it late); the last rebuild is the first shape
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    bool built = true;
+    for (int i = 0; built; ++i)
     {
         const bool second = i % 2 == 0;
-        ASSERT_TRUE(BuildFadeCurve(0, 0, 1, second ? 0.75 : 0.25, 2, second ? 2.0 : 1.0, curve));
+        built = BuildFadeCurve(0, 0, 1, second ? 0.75 : 0.25, 2, second ? 2.0 : 1.0, curve);
+        const bool enough = i >= 1999 && reads.load() >= 100;
+        if (!second && (enough || juce::Time::getMillisecondCounter() > deadline))
+            break;
     }
     stop = true;
     audio.join();
 
+    EXPECT_TRUE(built);
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(mixed.load(), 0);
     EXPECT_NEAR(curve.Evaluate(1.0), 0.25, 1e-9);

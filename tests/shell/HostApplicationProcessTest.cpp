@@ -30,18 +30,6 @@ juce::StringArray LogTexts(const juce::String& log)
     return texts;
 }
 
-bool WaitFor(std::function<bool()> condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (condition())
-            return true;
-        juce::Thread::sleep(50);
-    }
-    return condition();
-}
-
 int WaitForExit(juce::ChildProcess& process, int timeoutMs)
 {
     if (!process.waitForProcessToFinish(timeoutMs))
@@ -79,7 +67,7 @@ TEST(HostApplicationProcess, StartupLogRotationSecondLaunchScanAndTermination)
 
     juce::ChildProcess main;
     ASSERT_TRUE(main.start(juce::StringArray { GetTessaroProgram().getFullPathName() }, 0));
-    ASSERT_TRUE(WaitFor([&] { return CurrentLogOf(home).contains("Opened main window"); }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return CurrentLogOf(home).contains("Opened main window"); }, 30000))
         << CurrentLogOf(home);
 
     // rotation at the first line of the run
@@ -97,7 +85,7 @@ TEST(HostApplicationProcess, StartupLogRotationSecondLaunchScanAndTermination)
     juce::ChildProcess second;
     ASSERT_TRUE(second.start(juce::StringArray { GetTessaroProgram().getFullPathName(), songPath, "-extra" }, 0));
     EXPECT_EQ(WaitForExit(second, 15000), 0);
-    EXPECT_TRUE(WaitFor([&] { return CurrentLogOf(home).contains("] " + songPath + "\r\n"); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return CurrentLogOf(home).contains("] " + songPath + "\r\n"); }, 5000));
 
     // scan mode passes the instance lock and shares the log without rotating it
     juce::File notAPlugin = home.GetFolder().getChildFile("not a plugin.so");

@@ -39,17 +39,6 @@ juce::String ReadText(const char* path)
     return text;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (condition())
-            return true;
-        juce::Thread::sleep(50);
-    }
-    return condition();
-}
 } // namespace SystemInfoTestDetail
 
 // A fresh settings store and logs folder for each test.

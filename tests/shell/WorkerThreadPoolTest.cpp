@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/TestHome.h"
+
 #include "platform/PlatformThreads.h"
 #include "shell/AppGlobals.h"
 #include "shell/CustomMessage.h"
@@ -13,18 +15,6 @@
 
 namespace WorkerThreadPoolTestSupport
 {
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return condition();
-        juce::Thread::sleep(1);
-    }
-    return true;
-}
-
 void PumpMessages(int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
@@ -192,7 +182,7 @@ TEST_F(WorkerThreadPoolTest, RunJobWithoutTextRunsTheJobAndLeavesTheProgressAlon
 
     pool.RunJob(&job, {}, true, true);
 
-    ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return job.completedRuns == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return job.completedRuns == 1; }));
     EXPECT_TRUE(TakeMessages().empty());
     EXPECT_DOUBLE_EQ(pool.GetProgress(), 0.5);
     EXPECT_EQ(pool.GetProgressText(), "Earlier task");
@@ -236,7 +226,7 @@ TEST_F(WorkerThreadPoolTest, RunJobWithTextResetsTheProgressAndAnnouncesTheJob)
         // Step 1 and no sub-steps: one advance completes the task.
         EXPECT_DOUBLE_EQ(pool.AdvanceProgress(), 1.0);
 
-        ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return ! pool.IsBusy(); }));
+        ASSERT_TRUE(WaitUntil([&] { return ! pool.IsBusy(); }));
     }
     EXPECT_EQ(job.runs, 4);
 }
@@ -274,7 +264,7 @@ TEST_F(WorkerThreadPoolTest, SetProgressTextStoresTheTranslationAndAnnouncesOnly
     EXPECT_EQ(pool.GetProgressText(), "Saving");
     EXPECT_TRUE(TakeMessages().empty());
 
-    ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return ! pool.IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return ! pool.IsBusy(); }));
 }
 
 TEST_F(WorkerThreadPoolTest, RunJobLeavesARunningJobThatDoesNotStopAlone)
@@ -284,7 +274,7 @@ TEST_F(WorkerThreadPoolTest, RunJobLeavesARunningJobThatDoesNotStopAlone)
     WorkerThreadPoolTestSupport::ReleaseLater safety(job, 8000);
 
     pool.RunJob(&job, "First", false, false);
-    ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return job.runs == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return job.runs == 1; }));
     TakeMessages();
 
     const auto start = juce::Time::getMillisecondCounter();
@@ -298,7 +288,7 @@ TEST_F(WorkerThreadPoolTest, RunJobLeavesARunningJobThatDoesNotStopAlone)
     EXPECT_TRUE(TakeMessages().empty());
 
     job.Release();
-    ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return ! pool.IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return ! pool.IsBusy(); }));
     EXPECT_EQ(job.runs, 1);
     EXPECT_EQ(job.completedRuns, 1);
 }
@@ -309,11 +299,11 @@ TEST_F(WorkerThreadPoolTest, RunJobRestartsAJobThatStopsAndRemoveJobWaitsForIt)
     WorkerThreadPool pool("TestPool", true);
 
     pool.RunJob(&job, {}, false, false);
-    ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return job.runs == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return job.runs == 1; }));
 
     pool.RunJob(&job, {}, false, false);
     EXPECT_EQ(job.completedRuns, 1); // the first run had ended before RunJob returned
-    ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return job.runs == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return job.runs == 2; }));
     EXPECT_EQ(job.maxActive, 1);
 
     pool.RemoveJob(&job);
@@ -334,7 +324,7 @@ TEST_F(WorkerThreadPoolTest, RemoveJobDropsAQueuedJobAndIgnoresAnUnusedPool)
 
     pool.RunJob(&blocker, {}, false, false);
     pool.RunJob(&queued, {}, false, false);
-    ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return blocker.runs == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return blocker.runs == 1; }));
 
     pool.RemoveJob(&queued);
     pool.RemoveJob(&blocker);
@@ -352,11 +342,11 @@ TEST_F(WorkerThreadPoolTest, AJobStoppedByRemoveJobCanStillRunAnotherJob)
     first.onStopping = [&] { pool.RunJob(&next, {}, false, false); };
 
     pool.RunJob(&first, {}, false, false);
-    ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return first.runs == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return first.runs == 1; }));
 
     pool.RemoveJob(&first);
     EXPECT_EQ(first.completedRuns, 1);
-    ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return next.completedRuns == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return next.completedRuns == 1; }));
 }
 
 TEST_F(WorkerThreadPoolTest, AFinishedJobStaysWithItsOwnerAndCanRunAgain)
@@ -368,7 +358,7 @@ TEST_F(WorkerThreadPoolTest, AFinishedJobStaysWithItsOwnerAndCanRunAgain)
     for (int i = 1; i <= 3; ++i)
     {
         pool.RunJob(&job, {}, false, false);
-        ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return ! pool.IsBusy(); }));
+        ASSERT_TRUE(WaitUntil([&] { return ! pool.IsBusy(); }));
         EXPECT_EQ(job.completedRuns, i);
     }
 }
@@ -386,7 +376,7 @@ TEST_F(WorkerThreadPoolTest, OnlyAMultiThreadedPoolRunsJobsSideBySide)
             const int now = ++active;
             int seen = maxSeen.load();
             while (now > seen && ! maxSeen.compare_exchange_weak(seen, now)) {}
-            WorkerThreadPoolTestSupport::WaitUntil([this] { return active.load() > 1; }, 100);
+            WaitUntil([this] { return active.load() > 1; }, 100);
             --active;
             done = true;
             return jobHasFinished;
@@ -416,7 +406,7 @@ TEST_F(WorkerThreadPoolTest, OnlyAMultiThreadedPoolRunsJobsSideBySide)
 
         for (auto& job : jobs)
             pool.RunJob(job.get(), {}, false, false);
-        ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return ! pool.IsBusy(); }));
+        ASSERT_TRUE(WaitUntil([&] { return ! pool.IsBusy(); }));
 
         for (auto& job : jobs)
             EXPECT_TRUE(job->done);
@@ -441,7 +431,7 @@ TEST_F(WorkerThreadPoolTest, EveryPoolThreadCarriesThePoolName)
             threadName = PlatformThreads::GetCurrentThreadName();
             threadId = juce::Thread::getCurrentThreadId();
             ++running;
-            WorkerThreadPoolTestSupport::WaitUntil([this] { return running.load() >= total; }, 10000);
+            WaitUntil([this] { return running.load() >= total; }, 10000);
             return jobHasFinished;
         }
 
@@ -468,7 +458,7 @@ TEST_F(WorkerThreadPoolTest, EveryPoolThreadCarriesThePoolName)
 
         for (auto& job : jobs)
             pool.RunJob(job.get(), {}, false, false);
-        ASSERT_TRUE(WorkerThreadPoolTestSupport::WaitUntil([&] { return ! pool.IsBusy(); }, 15000));
+        ASSERT_TRUE(WaitUntil([&] { return ! pool.IsBusy(); }, 15000));
 
         std::set<juce::Thread::ThreadID> threads;
         for (auto& job : jobs)
