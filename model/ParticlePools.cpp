@@ -24,30 +24,33 @@ void DestroyParticlePools()
     g_audio_particle_pool = nullptr;
 }
 
-MidiParticle* ObtainMidiParticle(const MidiEventRecord& holder)
+namespace ParticlePoolsDetail
 {
-    auto* pool = g_midi_particle_pool;
+// Obtains a particle of the pool and fills it under the pool lock; null without a pool or a free particle.
+template <typename Particle, typename Fill>
+Particle* ObtainFilled(ParticlePool* pool, Fill&& fill)
+{
     if (pool == nullptr)
         return nullptr;
 
     const juce::ScopedLock sl(pool->GetLock());
-    auto* particle = static_cast<MidiParticle*>(pool->Obtain());
+    auto* particle = static_cast<Particle*>(pool->Obtain());
     if (particle != nullptr)
-        particle->SetMessage(holder);
+        fill(*particle);
     return particle;
+}
+} // namespace ParticlePoolsDetail
+
+MidiParticle* ObtainMidiParticle(const MidiEventRecord& holder)
+{
+    return ParticlePoolsDetail::ObtainFilled<MidiParticle>(g_midi_particle_pool,
+                                                           [&](MidiParticle& p) { p.SetMessage(holder); });
 }
 
 MidiParticle* ObtainMidiParticleCopy(const juce::MidiMessage& message)
 {
-    auto* pool = g_midi_particle_pool;
-    if (pool == nullptr)
-        return nullptr;
-
-    const juce::ScopedLock sl(pool->GetLock());
-    auto* particle = static_cast<MidiParticle*>(pool->Obtain());
-    if (particle != nullptr)
-        particle->SetMessageFrom(message);
-    return particle;
+    return ParticlePoolsDetail::ObtainFilled<MidiParticle>(g_midi_particle_pool,
+                                                           [&](MidiParticle& p) { p.SetMessageFrom(message); });
 }
 
 AudioParticle* ObtainEmptyAudioParticle()
@@ -61,15 +64,8 @@ AudioParticle* ObtainEmptyAudioParticle()
 
 AudioParticle* ObtainAudioParticle(const float* samples, int count)
 {
-    auto* pool = g_audio_particle_pool;
-    if (pool == nullptr)
-        return nullptr;
-
-    const juce::ScopedLock sl(pool->GetLock());
-    auto* particle = static_cast<AudioParticle*>(pool->Obtain());
-    if (particle != nullptr)
-        particle->FillFrom(samples, count);
-    return particle;
+    return ParticlePoolsDetail::ObtainFilled<AudioParticle>(g_audio_particle_pool,
+                                                            [&](AudioParticle& p) { p.FillFrom(samples, count); });
 }
 
 AudioParticle* ObtainAudioParticleChain(AudioParticle* particle)
