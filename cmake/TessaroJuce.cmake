@@ -7,12 +7,15 @@ find_package(Threads REQUIRED)
 pkg_check_modules(JUCE_SYS_DEPS REQUIRED IMPORTED_TARGET
     zlib flac vorbisenc vorbisfile vorbis ogg libpng libjpeg libcurl)
 
-# The VST2 ABI comes from fst-dev; JUCE expects a fixed-size speaker array in it.
+# The VST2 ABI comes from fst-dev; JUCE expects a fixed-size speaker array in it, and the
+# header's own "# warning" notes about undocumented fields would repeat in every build.
 set(TESSARO_FST_DIR ${CMAKE_BINARY_DIR}/fst)
 foreach(d fst vst2.x)
-    if(NOT EXISTS ${TESSARO_FST_DIR}/pluginterfaces/${d}/fst.h)
+    if(NOT EXISTS ${TESSARO_FST_DIR}/pluginterfaces/${d}/fst.stamp2)
         file(READ /usr/include/pluginterfaces/${d}/fst.h txt)
         string(REPLACE "speakers[];" "speakers[8];" txt "${txt}")
+        string(REGEX REPLACE "\n# *warning [^\n]*" "\n" txt "${txt}")
+        file(WRITE ${TESSARO_FST_DIR}/pluginterfaces/${d}/fst.stamp2 "")
         file(WRITE ${TESSARO_FST_DIR}/pluginterfaces/${d}/fst.h "${txt}")
         file(COPY /usr/include/pluginterfaces/${d}/aeffect.h /usr/include/pluginterfaces/${d}/aeffectx.h
              DESTINATION ${TESSARO_FST_DIR}/pluginterfaces/${d})

@@ -48,3 +48,20 @@ void ServerReloadContent()
     if (auto* server = g_graph_server)
         server->ReloadContent(false, false);
 }
+
+//------------------------------------------------------------------------------
+// Automation recording for model objects.
+
+void ServerRecordAutomationFor(GraphTEObject* target, int dataType, int dataFunction, double value,
+                               int parameterIndex)
+{
+    juce::ignoreUnused(dataType, dataFunction, value, parameterIndex);
+
+    auto* server = g_graph_server;
+    if (server == nullptr || server->IsDestroying() || target == nullptr)
+        return;
+
+    const juce::ScopedLock serverLock(server->GetServerLock());
+    // The recording goes to the selected song's tracks; the server holds no song selection yet,
+    // so there is nowhere to record.
+}

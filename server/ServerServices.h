@@ -27,3 +27,16 @@ void ServerSetHelpNote(const juce::String& text);
 
 // Reloads every content catalogue (GraphTE::ReloadContent with both flags false).
 void ServerReloadContent();
+
+//------------------------------------------------------------------------------
+// Automation recording for model objects (racks, tracks, chains, slots).
+
+class GraphTEObject;
+
+// Records a changed value as automation of the selected song for the target (the object whose
+// value changed, of that data type; a negative parameter index stands for the target's index in
+// its parent). Nothing while the server is being destroyed or without a server. Takes the server
+// lock. Only a selected song that is playing with automation recording switched on records; the
+// server has no song selection yet, so nothing is recorded until songs arrive.
+void ServerRecordAutomationFor(GraphTEObject* target, int dataType, int dataFunction, double value,
+                               int parameterIndex);

@@ -1,0 +1,72 @@
+#include "audio/AudioInterfaceProcessor.h"
+
+std::atomic<AudioInterfaceProcessor*> AudioInterfaceProcessor::instance { nullptr };
+std::atomic<double> AudioInterfaceProcessor::sampleRate { 44100.0 };
+std::atomic<double> AudioInterfaceProcessor::hardwareSampleRate { 44100.0 };
+std::atomic<int> AudioInterfaceProcessor::blockSize { 0 };
+std::atomic<int> AudioInterfaceProcessor::hardwareBlockSize { 0 };
+std::atomic<double> AudioInterfaceProcessor::lastCallbackTime { 0.0 };
+std::atomic<bool> AudioInterfaceProcessor::notWindowsAudio { true };
+
+AudioInterfaceProcessor::AudioInterfaceProcessor()
+{
+    CreateMidiInputJacks(1);
+
+    AudioInterfaceProcessor* expected = nullptr;
+    instance.compare_exchange_strong(expected, this);
+}
+
+AudioInterfaceProcessor::~AudioInterfaceProcessor()
+{
+    AudioInterfaceProcessor* expected = this;
+    instance.compare_exchange_strong(expected, nullptr);
+}
+
+AudioInterfaceProcessor* AudioInterfaceProcessor::GetInstance()
+{
+    return instance.load();
+}
+
+double AudioInterfaceProcessor::GetSampleRate()          { return sampleRate.load(); }
+double AudioInterfaceProcessor::GetHardwareSampleRate()  { return hardwareSampleRate.load(); }
+int AudioInterfaceProcessor::GetBufferSize()             { return blockSize.load(); }
+int AudioInterfaceProcessor::GetBlockSize()              { return blockSize.load(); }
+int AudioInterfaceProcessor::GetHardwareBlockSize()      { return hardwareBlockSize.load(); }
+double AudioInterfaceProcessor::GetLastCallbackTime()    { return lastCallbackTime.load(); }
+bool AudioInterfaceProcessor::IsNotWindowsAudio()        { return notWindowsAudio.load(); }
+
+void AudioInterfaceProcessor::SetBufferSize(int newBlockSize)
+{
+    blockSize.store(juce::jmax(0, newBlockSize));
+}
+
+void AudioInterfaceProcessor::SetSampleRate(double rate)
+{
+    if (rate > 0.0)
+        sampleRate.store(rate);
+}
+
+void AudioInterfaceProcessor::SetHardwareFormat(double rate, int newBlockSize)
+{
+    if (rate > 0.0)
+        hardwareSampleRate.store(rate);
+
+    hardwareBlockSize.store(juce::jmax(0, newBlockSize));
+}
+
+void AudioInterfaceProcessor::SetLastCallbackTime(double milliseconds)
+{
+    lastCallbackTime.store(milliseconds);
+}
+
+juce::BigInteger AudioInterfaceProcessor::GetActiveInputChannels() const
+{
+    const juce::SpinLock::ScopedLockType guard(channelLock);
+    return activeInputChannels;
+}
+
+void AudioInterfaceProcessor::SetActiveInputChannels(const juce::BigInteger& channels)
+{
+    const juce::SpinLock::ScopedLockType guard(channelLock);
+    activeInputChannels = channels;
+}

@@ -1,0 +1,965 @@
+#include "model/TrackData.h"
+
+#include "audio/AudioInterfaceProcessor.h"
+#include "hosting/PluginPlayHead.h"
+#include "hosting/StreamProcessorData.h"
+#include "model/RackData.h"
+#include "model/SignalChainData.h"
+#include "model/SongData.h"
+#include "platform/PlatformThreads.h"
+#include "server/GraphRequests.h"
+#include "server/RequestVocabulary.h"
+#include "shell/AppGlobals.h"
+#include "shell/SessionLogger.h"
+#include "shell/WorkerThreadPool.h"
+
+std::atomic<TrackColourSource*> TrackData::colourSource { nullptr };
+
+namespace TrackDataDetail
+{
+// The built-in processor type of the drum machine.
+constexpr int drumMachineInternalType = 0;
+constexpr int glideRecordCount = 16;
+constexpr int onscreenCountLimit = 127;
+constexpr double onscreenSemitoneLimit = 127.0;
+}
+
+//==============================================================================
+TrackData::TrackData(int newType)
+    : juce::ThreadPoolJob("TrackDataJob"),
+      juce::Thread("TrackData")
+{
+    SetTypeTag(DT_TRACK);
+
+    playHead = std::make_unique<PluginPlayHead>();
+
+    {
+        const juce::ScopedLock sl(clipLock);
+        for (int i = 0; i < SongData::GetInitialClipSceneCount(); ++i)
+            clipSlots.add(nullptr);
+    }
+
+    type = 0;
+    SetType(newType);
+
+    const int blockSize = AudioInterfaceProcessor::GetBlockSize();
+
+    if (IsAudioTrack() || IsDrumTrack())
+        blockBuffer.setSize(2, blockSize);
+
+    glides.assign(TrackDataDetail::glideRecordCount, PitchBendGlide());
+
+    const double sampleRate = AudioInterfaceProcessor::GetSampleRate();
+    blockLength = sampleRate > 0.0 ? (double) blockSize / sampleRate * 1000.0 : 0.0;
+
+    if (IsDrumTrack())
+    {
+        audioInputLeft = 0;
+        audioInputRight = 0;
+    }
+
+    if (auto* engine = AudioInterfaceProcessor::GetInstance())
+        audioInputRight = engine->GetActiveInputChannels().countNumberOfSetBits() >= 2 ? 1 : 0;
+}
+
+TrackData::~TrackData()
+{
+    if (g_worker_thread_pool != nullptr)
+        g_worker_thread_pool->RemoveJob(this);
+
+    stopThread(-1);
+
+    ClearAll();
+
+    DetachPlayHeadFromRack();
+    rack = nullptr;
+
+    {
+        const juce::ScopedLock sl(previewLock);
+        previewClip = nullptr;
+    }
+
+    ChildListData::Clear();
+
+    copiedSubTracks.clear();
+    glides.clear();
+    heldNotes.clear();
+    playHead.reset();
+
+    {
+        const juce::ScopedLock sl(frozenLock);
+        frozenPatterns.clear();
+    }
+
+    blockBuffer.setSize(0, 0);
+
+    {
+        const juce::ScopedLock sl(clipLoadLock);
+        clipLoadQueue.clear();
+    }
+
+    workPath.clear();
+    workText.clear();
+
+    {
+        const juce::ScopedLock sl(clipLock);
+        clipSlots.clear();
+    }
+
+    timelineRecordingPattern = nullptr;
+    clipRecordingPattern = nullptr;
+    nextClipRecordingPattern = nullptr;
+    outputTrack = nullptr;
+}
+
+//==============================================================================
+void TrackData::SetParent(GraphTEObject* newParent)
+{
+    ChildListData::SetParent(newParent);
+
+    if (auto* song = dynamic_cast<SongData*>(newParent))
+        SetPlayStartMarker(song->GetPlayStartMarker());
+}
+
+void TrackData::SetColourSource(TrackColourSource* source)
+{
+    colourSource.store(source);
+}
+
+juce::uint32 TrackData::GetColour() const
+{
+    auto* source = colourSource.load();
+
+    if (source == nullptr)
+        return ChildListData::GetColour();
+
+    const int size = source->GetTrackPaletteSize();
+
+    if (colorIndex < 0 || size <= 0)
+        return source->GetDefaultColour();
+
+    return source->GetTrackPaletteColour(colorIndex % size);
+}
+
+int TrackData::GetDataType() const
+{
+    return DT_TRACK;
+}
+
+juce::String TrackData::GetName() const
+{
+    if (! GetNameSetByUser() && rack != nullptr && ! IsDrumTrack()
+        && (IsInstrumentTrack() || IsSendTrack()))
+    {
+        if (auto* chain = rack->GetFirstChain())
+        {
+            StreamProcessorData* slot = nullptr;
+            const bool playsMasterInstrument = IsInstrumentTrack() && HasSubTrackMaster();
+
+            if (IsNoteTrack())
+                slot = playsMasterInstrument ? chain->GetSubTrackMasterInstrument() : chain->GetInstrument();
+
+            if (IsSendTrack())
+                slot = chain->GetSlot(0);
+
+            if (slot != nullptr)
+            {
+                if (playsMasterInstrument)
+                    return slot->GetName() + " " + juce::String(outputChannel);
+
+                return slot->GetName();
+            }
+        }
+    }
+
+    return ChildListData::GetName();
+}
+
+void TrackData::RemoveChild(int index, bool keepPlace)
+{
+    if (auto* pattern = GetPattern(index))
+        if (pattern->IsLocked())
+            return;
+
+    ChildListData::RemoveChild(index, keepPlace);
+}
+
+void TrackData::DeselectAll()
+{
+    {
+        const juce::ScopedLock sl(clipLock);
+        for (auto* clip : clipSlots)
+            if (clip != nullptr)
+                clip->SetSelectedFlag(false);
+    }
+
+    ChildListData::DeselectAll();
+}
+
+//==============================================================================
+void TrackData::SetType(int newType)
+{
+    type = newType;
+
+    for (int i = 0; i < GetNumChildren(); ++i)
+        if (auto* pattern = GetPattern(i))
+            pattern->StopPlayback();
+
+    if (IsSendTrack())
+    {
+        CreateAudioInputJacks(0);
+        CreateAudioOutputJacks(0);
+    }
+    else if (IsAudioTrack())
+    {
+        CreateAudioInputJacks(2);
+        CreateAudioOutputJacks(2);
+    }
+    else if (IsNoteTrack())
+    {
+        CreateMidiInputJacks(1);
+        CreateMidiOutputJacks(1);
+        CreateAudioOutputJacks(2);
+    }
+
+    if (! IsGroupTrack())
+    {
+        if (IsDrumTrack() || IsDrumSoundTrack())
+        {
+            SetOnscreenInputType(onscreenDrumPads);
+            onscreenGridInvert = true;
+            onscreenScaleLock = false;
+            onscreenNotePadColumns = 12;
+            onscreenDrumPadColumns = 0;
+
+            if (! IsDrumTrack())
+                return;
+
+            CreateAudioInputJacks(2);
+        }
+        else if (IsInstrumentTrack())
+        {
+            SetOnscreenInputType(onscreenKeyboard);
+            onscreenNotePadColumns = 12;
+            onscreenDrumPadColumns = 8;
+            return;
+        }
+        else
+        {
+            return;
+        }
+    }
+
+    subTrackMasterFlag = true;
+}
+
+bool TrackData::IsInstrumentTrack() const
+{
+    return IsNoteTrack() && ! IsDrumTrack() && ! HasTypeBit5();
+}
+
+bool TrackData::IsDrumSoundTrack() const
+{
+    auto* master = GetSubTrackMaster();
+
+    if (master == nullptr || ! master->IsDrumTrack() || rack == nullptr)
+        return false;
+
+    auto* chain = rack->GetFirstChain();
+    return chain != nullptr && chain->GetInstrument() != nullptr;
+}
+
+bool TrackData::IsPlainTrack() const
+{
+    return ! IsSendTrack() && ! IsMainTrack() && ! IsDrumSoundTrack();
+}
+
+bool TrackData::IsInGroupTrack() const
+{
+    auto* master = GetSubTrackMaster();
+    return master != nullptr && master->IsGroupTrack();
+}
+
+//==============================================================================
+void TrackData::SetIndex(int index)
+{
+    songIndex = index;
+
+    for (int i = 0; i < GetNumChildren(); ++i)
+        if (auto* pattern = GetPattern(i))
+            pattern->AttachToTrack(this, i);
+
+    {
+        const juce::ScopedLock sl(clipLock);
+        for (int i = 0; i < clipSlots.size(); ++i)
+            if (auto* clip = clipSlots.getObjectPointerUnchecked(i))
+                clip->AttachToTrack(this, i);
+    }
+
+    if (rack != nullptr)
+    {
+        rack->SetOwnerId(songIndex);
+        rack->SetPlayHead(playHead.get());
+    }
+}
+
+void TrackData::CopyTrackFrom(const TrackData* other)
+{
+    if (other == nullptr || other == this)
+        return;
+
+    // 1. Settings.
+    ChildListData::CopyFrom(other);
+    colorIndex = other->colorIndex;
+    tempo = other->tempo;
+    SetType(other->type);
+    iconIndex = other->iconIndex;
+    armed = other->armed;
+    mutedBySolo = other->mutedBySolo;
+    mute = other->mute;
+    solo = other->solo;
+    subTrackMasterFlag = other->subTrackMasterFlag;
+    subTrackMaster = other->subTrackMaster;
+    pendingMasterUid = other->pendingMasterUid;
+    showSubTracks = other->showSubTracks;
+    audioInputLeft = other->audioInputLeft;
+    audioInputRight = other->audioInputRight;
+    tunerActive = other->tunerActive;
+    selectedClip = other->selectedClip;
+    monitorByArm = other->monitorByArm;
+    monitor = other->monitor;
+    inputChannel = other->inputChannel;
+    outputChannel = other->outputChannel;
+    inputDeviceSlot = other->inputDeviceSlot;
+    outputDeviceSlot = other->outputDeviceSlot;
+    transpose = other->transpose;
+    patternMidiEffectsFirst = other->patternMidiEffectsFirst;
+    visualizerFile = other->visualizerFile;
+
+    // 2. The same rack.
+    if (rack != other->rack)
+        DetachPlayHeadFromRack();
+    rack = other->rack;
+
+    // 3. Copies of the timeline patterns.
+    ChildListData::Clear();
+    const int rows = juce::jmin(other->GetRowCount(), other->GetNumChildren());
+    for (int i = 0; i < rows; ++i)
+    {
+        if (auto* source = other->GetPattern(i))
+        {
+            PatternData::Ptr copy = new PatternData(source->GetPatternType());
+            copy->CopyPatternFrom(source, true);
+            AddPattern(copy.get());
+        }
+    }
+
+    // 4. The frozen patterns are shared.
+    frozen = other->frozen;
+    if (frozen)
+    {
+        juce::ReferenceCountedArray<PatternData> shared;
+        {
+            const juce::ScopedLock sl(other->frozenLock);
+            shared = other->frozenPatterns;
+        }
+
+        const juce::ScopedLock sl(frozenLock);
+        frozenPatterns = shared;
+    }
+
+    // 5. Copies of the clips, each in the same slot.
+    ClearClipSlots();
+    juce::ReferenceCountedArray<ClipPatternData> sourceClips;
+    {
+        const juce::ScopedLock sl(other->clipLock);
+        sourceClips = other->clipSlots;
+    }
+
+    for (int i = 0; i < sourceClips.size(); ++i)
+    {
+        if (auto* source = sourceClips.getObjectPointerUnchecked(i))
+        {
+            ClipPatternData::Ptr copy = new ClipPatternData(source->GetPatternType());
+            copy->CopyClipFrom(source, true);
+
+            {
+                const juce::ScopedLock sl(clipLock);
+                while (clipSlots.size() <= i)
+                    clipSlots.add(nullptr);
+            }
+
+            SetClip(i, copy.get());
+        }
+    }
+
+    // 6.
+    DeselectAll();
+
+    // 7. A master collects copies of the tracks that follow it in its song as its sub tracks.
+    copiedSubTracks.clear();
+
+    if (IsSubTrackMaster() && ! IsDrumTrack())
+    {
+        if (auto* song = other->GetSong())
+        {
+            for (int i = song->IndexOfTrack(other) + 1; i > 0 && i < song->GetNumTracks(); ++i)
+            {
+                auto* track = song->GetTrack(i);
+                if (track == nullptr || track->GetSubTrackMaster() != other)
+                    continue;
+
+                TrackData::Ptr copy = new TrackData(track->GetType());
+                copy->CopyTrackFrom(track);
+                copiedSubTracks.add(copy);
+            }
+        }
+    }
+}
+
+//==============================================================================
+RackData* TrackData::GetRack() const
+{
+    return rack.get();
+}
+
+bool TrackData::RackHoldsDrumMachine(const RackData* candidate)
+{
+    if (candidate == nullptr || (candidate->GetRackType() & RackData::typeNote) == 0)
+        return false;
+
+    auto* slot = candidate->GetFirstChainSelectedSlot();
+    return slot != nullptr && slot == candidate->FindSlotByInternalType(TrackDataDetail::drumMachineInternalType);
+}
+
+void TrackData::DetachPlayHeadFromRack()
+{
+    if (rack != nullptr && playHead != nullptr && rack->GetPlayHead() == playHead.get())
+        rack->SetPlayHead(nullptr);
+}
+
+void TrackData::SetRack(RackData* newRack)
+{
+    if (rack != nullptr && rack.get() != newRack)
+        ReleaseHeldNotes(true);
+
+    if (rack.get() != newRack)
+    {
+        DetachPlayHeadFromRack();
+        rack = newRack;
+    }
+
+    if (rack == nullptr)
+        return;
+
+    rack->SetOwnerId(songIndex);
+    rack->SetPlayHead(playHead.get());
+
+    if (auto* master = GetSubTrackMaster())
+        rack->SetSubTrackMasterRack(master->GetRack());
+
+    if (IsDrumTrack())
+        return;
+
+    if (RackHoldsDrumMachine(rack.get()))
+        SetType(drumTrackType);
+    else if (HasTypeBit5())
+        SetType(instrumentTrackType);
+}
+
+TrackData* TrackData::GetSubTrackMaster() const
+{
+    return dynamic_cast<TrackData*>(subTrackMaster.get());
+}
+
+void TrackData::SetSubTrackMaster(TrackData* master)
+{
+    subTrackMaster = master;
+
+    if (rack != nullptr)
+        rack->SetSubTrackMasterRack(master != nullptr ? master->GetRack() : nullptr);
+}
+
+void TrackData::SetOutputTrack(TrackData* target)
+{
+    if (target == nullptr || target == this || target->GetOutputTrack() != nullptr)
+        outputTrack = nullptr;
+    else
+        outputTrack = target;
+}
+
+StreamProcessorData* TrackData::GetSubTrackMasterInstrument() const
+{
+    if (rack == nullptr)
+        return nullptr;
+
+    auto* chain = rack->GetFirstChain();
+    return chain != nullptr ? chain->GetSubTrackMasterInstrument() : nullptr;
+}
+
+StreamProcessorData* TrackData::GetSelectedSlot() const
+{
+    if (rack == nullptr)
+        return nullptr;
+
+    auto* chain = rack->GetFirstChain();
+    return chain != nullptr ? chain->GetInstrument() : nullptr;
+}
+
+int TrackData::GetRowCount() const
+{
+    if (IsDrumSoundTrack())
+        if (auto* master = GetSubTrackMaster())
+            return master->GetNumChildren();
+
+    return GetNumChildren();
+}
+
+bool TrackData::IsRowVisible() const
+{
+    auto* master = GetSubTrackMaster();
+
+    if (master == nullptr)
+    {
+        if (IsSendTrack())
+        {
+            auto* song = GetSong();
+            return song != nullptr && song->AreSendTracksShown();
+        }
+
+        return true;
+    }
+
+    // The drum sound a drum-sound track stands for lives in its master's drum machine, which
+    // this program does not hold yet: the sound counts as missing, and such a track takes no row.
+    if (IsDrumSoundTrack())
+        return false;
+
+    if (auto* masterOfMaster = master->GetSubTrackMaster())
+        return master->AreSubTracksShown() && masterOfMaster->AreSubTracksShown();
+
+    return master->AreSubTracksShown();
+}
+
+SongData* TrackData::GetSong() const
+{
+    return dynamic_cast<SongData*>(GetParent());
+}
+
+//==============================================================================
+void TrackData::SetSolo(bool on)
+{
+    if (solo == on)
+        return;
+
+    solo = on;
+
+    if (on)
+    {
+        mute = false;
+        mutedBySolo = false;
+    }
+
+    PostGuiNotice(DT_TRACK, DF_SOLO);
+}
+
+void TrackData::SetMute(bool on)
+{
+    if (mute == on)
+        return;
+
+    mute = on;
+
+    if (on || mutedBySolo)
+        ReleaseHeldNotes(true);
+
+    PostGuiNotice(DT_TRACK, DF_MUTE);
+}
+
+void TrackData::SetMutedBySolo(bool on)
+{
+    if (IsMainTrack())
+        return;
+
+    mutedBySolo = on;
+
+    if (mute || on)
+        ReleaseHeldNotes(true);
+}
+
+//==============================================================================
+void TrackData::SetTempo(double bpm)
+{
+    tempo = (float) bpm;
+
+    for (int i = 0; i < GetNumChildren(); ++i)
+        if (PatternData::Ptr pattern = GetPattern(i))
+            pattern->SetBpm(bpm);
+
+    juce::ReferenceCountedArray<ClipPatternData> clips;
+    {
+        const juce::ScopedLock sl(clipLock);
+        clips = clipSlots;
+    }
+
+    for (auto* clip : clips)
+        if (clip != nullptr)
+            clip->SetBpm(bpm);
+
+    juce::ReferenceCountedArray<PatternData> frozenCopies;
+    {
+        const juce::ScopedLock sl(frozenLock);
+        frozenCopies = frozenPatterns;
+    }
+
+    for (auto* pattern : frozenCopies)
+        if (pattern != nullptr)
+            pattern->SetBpm(bpm);
+
+    if (rack != nullptr)
+        if (auto* set = rack->GetAutomationSet())
+            set->SetTempo(bpm);
+}
+
+void TrackData::SetPlayStartMarker(double beats)
+{
+    playStartMarker = beats;
+
+    for (int i = 0; i < GetNumChildren(); ++i)
+        if (auto* pattern = GetPattern(i))
+            if (auto* set = pattern->GetAutomationSet())
+                set->SetTempo(tempo);
+}
+
+//==============================================================================
+void TrackData::SetOnscreenInputType(int inputType)
+{
+    if (onscreenInputType == inputType)
+        return;
+
+    onscreenInputType = inputType;
+}
+
+void TrackData::SetOnscreenNotePadCount(int count)
+{
+    const int clamped = juce::jlimit(0, TrackDataDetail::onscreenCountLimit, count);
+
+    if (clamped == onscreenNotePadCount)
+        return;
+
+    onscreenNotePadCount = clamped;
+    PostGuiNotice(DT_NOTE_GRID, DF_GRID_SIZE);
+}
+
+void TrackData::SetOnscreenDrumPadCount(int count)
+{
+    onscreenDrumPadCount = juce::jlimit(0, TrackDataDetail::onscreenCountLimit, count);
+}
+
+void TrackData::SetOnscreenStartSemitone(double semitone)
+{
+    onscreenStartSemitone = (float) juce::jlimit(0.0, TrackDataDetail::onscreenSemitoneLimit, semitone);
+}
+
+void TrackData::SetOnscreenEndSemitone(double semitone)
+{
+    onscreenEndSemitone = (float) juce::jlimit(0.0, TrackDataDetail::onscreenSemitoneLimit, semitone);
+}
+
+void TrackData::SetInspectorPanel(int panel)
+{
+    if (panel < channelStripPanel || panel > sendsPanel)
+        return;
+
+    if (panel == sendsPanel && (IsMainTrack() || IsSendTrack()))
+        return;
+
+    inspectorPanel = panel;
+}
+
+void TrackData::SetVisualizerFile(const juce::File& file)
+{
+    if (file != visualizerFile)
+        visualizerFile = file;
+}
+
+//==============================================================================
+PatternData* TrackData::GetPattern(int index) const
+{
+    return dynamic_cast<PatternData*>(GetChild(index));
+}
+
+void TrackData::AddPattern(PatternData* pattern)
+{
+    if (pattern == nullptr)
+        return;
+
+    pattern->AttachToTrack(this, GetNumChildren());
+
+    if (tempo > 0.0f)
+        pattern->SetBpm(tempo);
+
+    AddChild(pattern, -1);
+}
+
+int TrackData::GetNumClipSlots() const
+{
+    const juce::ScopedLock sl(clipLock);
+    return clipSlots.size();
+}
+
+ClipPatternData::Ptr TrackData::GetClip(int slot) const
+{
+    const juce::ScopedLock sl(clipLock);
+    return juce::isPositiveAndBelow(slot, clipSlots.size()) ? clipSlots.getUnchecked(slot) : nullptr;
+}
+
+void TrackData::SetClip(int slot, ClipPatternData* clip)
+{
+    if (clip != nullptr)
+    {
+        clip->AttachToTrack(this, slot);
+
+        if (tempo > 0.0f)
+            clip->SetBpm(tempo);
+    }
+
+    const juce::ScopedLock sl(clipLock);
+
+    if (juce::isPositiveAndBelow(slot, clipSlots.size()))
+        clipSlots.set(slot, clip);
+}
+
+void TrackData::ClearClipSlots()
+{
+    const juce::ScopedLock sl(clipLock);
+
+    for (int i = 0; i < clipSlots.size(); ++i)
+        clipSlots.set(i, nullptr);
+}
+
+int TrackData::GetNumFrozenPatterns() const
+{
+    const juce::ScopedLock sl(frozenLock);
+    return frozenPatterns.size();
+}
+
+PatternData::Ptr TrackData::GetFrozenPattern(int index) const
+{
+    const juce::ScopedLock sl(frozenLock);
+    return frozenPatterns[index];
+}
+
+void TrackData::AddFrozenPattern(PatternData* pattern)
+{
+    if (pattern == nullptr)
+        return;
+
+    const juce::ScopedLock sl(frozenLock);
+    frozenPatterns.add(pattern);
+}
+
+//==============================================================================
+void TrackData::QueueJob(int kind, const juce::String& progressText)
+{
+    workKind.store(kind);
+    g_worker_thread_pool->RunJob(this, progressText, false, false);
+}
+
+void TrackData::LoadPreviewClip(const juce::String& path, const juce::String& name)
+{
+    if (g_worker_thread_pool == nullptr)
+    {
+        LogSessionMessage("no worker pool: the preview clip is not loaded", "TrackData::LoadPreviewClip()");
+        return;
+    }
+
+    g_worker_thread_pool->RemoveJob(this);
+    workPath = path;
+    workText = name;
+    QueueJob(loadPreviewClipWork, {});
+}
+
+void TrackData::QueueAudioFileImport(const juce::String& path, double beats, bool flag, const juce::String& name)
+{
+    if (g_worker_thread_pool == nullptr)
+    {
+        LogSessionMessage("no worker pool: the audio file is not imported", "TrackData::QueueAudioFileImport()");
+        return;
+    }
+
+    g_worker_thread_pool->RemoveJob(this);
+    workPath = path;
+    workPosition = beats;
+    workFlag = flag;
+    workText = name;
+    QueueJob(importAudioFileWork, {});
+}
+
+void TrackData::QueueClipAudioFile(const juce::File& file, int scene, bool flag, const juce::String& name)
+{
+    if (g_worker_thread_pool == nullptr)
+    {
+        LogSessionMessage("no worker pool: the clip audio file is not loaded", "TrackData::QueueClipAudioFile()");
+        return;
+    }
+
+    g_worker_thread_pool->RemoveJob(this);
+
+    {
+        const juce::ScopedLock sl(clipLoadLock);
+        ClipLoadEntry entry;
+        entry.file = file;
+        entry.sceneIndex = scene;
+        entry.flag = flag;
+        entry.name = name;
+        clipLoadQueue.push_back(std::move(entry));
+    }
+
+    QueueJob(loadClipAudioFilesWork, "Loading");
+}
+
+void TrackData::QueueMidiExport(const juce::String& path)
+{
+    if (g_worker_thread_pool == nullptr)
+    {
+        LogSessionMessage("no worker pool: the MIDI file is not written", "TrackData::QueueMidiExport()");
+        return;
+    }
+
+    workPath = path;
+    QueueJob(exportMidiFileWork, {});
+}
+
+void TrackData::QueueMidiImport(const juce::String& path, double beats)
+{
+    if (g_worker_thread_pool == nullptr)
+    {
+        LogSessionMessage("no worker pool: the MIDI file is not imported", "TrackData::QueueMidiImport()");
+        return;
+    }
+
+    workPath = path;
+    workPosition = beats;
+    QueueJob(importMidiFileWork, {});
+}
+
+void TrackData::QueueTemplateSave(const juce::String& path, bool flag)
+{
+    if (g_worker_thread_pool == nullptr)
+    {
+        LogSessionMessage("no worker pool: the track template is not saved", "TrackData::QueueTemplateSave()");
+        return;
+    }
+
+    workPath = path;
+    templateFlag = flag;
+    QueueJob(saveTemplateWork, {});
+}
+
+int TrackData::GetNumQueuedClipLoads() const
+{
+    const juce::ScopedLock sl(clipLoadLock);
+    return (int) clipLoadQueue.size();
+}
+
+bool TrackData::RefuseWhileThreadRuns(int kind)
+{
+    if (! isThreadRunning())
+        return false;
+
+    LogSessionMessage("track work " + juce::String(workKind.load()) + " still runs: work "
+                          + juce::String(kind) + " is not started",
+                      "TrackData::StartThreadWork()");
+    return true;
+}
+
+void TrackData::StartThreadWork(int kind)
+{
+    workKind.store(kind);
+    startThread(PlatformThreads::ToThreadPriority(5));
+}
+
+void TrackData::StartFreeze(juce::WaitableEvent* completion)
+{
+    if (RefuseWhileThreadRuns(freezeWork))
+    {
+        // The caller waits for this event: a freeze that does not start ends at once.
+        if (completion != nullptr)
+            completion->signal();
+        return;
+    }
+
+    completionEvent = completion;
+    StartThreadWork(freezeWork);
+}
+
+void TrackData::StartBounce()
+{
+    if (! RefuseWhileThreadRuns(bounceWork))
+        StartThreadWork(bounceWork);
+}
+
+void TrackData::StartRenderPatternToClip(int patternIndex, int targetTrackIndex, int clipSlot)
+{
+    if (RefuseWhileThreadRuns(renderPatternToClipWork))
+        return;
+
+    renderPatternIndex = patternIndex;
+    renderTargetTrack = targetTrackIndex;
+    renderTargetSlot = clipSlot;
+    StartThreadWork(renderPatternToClipWork);
+}
+
+void TrackData::StartRenderPatternAtBeat(int patternIndex, int targetTrackIndex, double beat)
+{
+    if (RefuseWhileThreadRuns(renderPatternAtBeatWork))
+        return;
+
+    renderPatternIndex = patternIndex;
+    renderTargetTrack = targetTrackIndex;
+    renderTargetBeat = beat;
+    StartThreadWork(renderPatternAtBeatWork);
+}
+
+juce::ThreadPoolJob::JobStatus TrackData::runJob()
+{
+    int kind = workKind.load();
+
+    // The work of each kind arrives with the clip, file and template code; until then a job
+    // ends without touching the track.
+
+    workKind.compare_exchange_strong(kind, noWork);
+    return jobHasFinished;
+}
+
+void TrackData::run()
+{
+    int kind = workKind.load();
+
+    switch (kind)
+    {
+        case freezeWork:
+        {
+            freezing = true;
+            freezing = false;
+
+            if (auto* event = completionEvent)
+            {
+                completionEvent = nullptr;
+                event->signal();
+            }
+            break;
+        }
+
+        case bounceWork:
+            bouncing = true;
+            bouncing = false;
+            break;
+
+        default:
+            break;
+    }
+
+    workKind.compare_exchange_strong(kind, noWork);
+}

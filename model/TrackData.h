@@ -1,0 +1,459 @@
+#pragma once
+#include "model/ChildListData.h"
+#include "model/ClipPatternData.h"
+#include "model/IOBox.h"
+#include "model/PatternData.h"
+#include "model/TrackColourSource.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class PluginPlayHead;
+class RackData;
+class SongData;
+class StreamProcessorData;
+
+//==============================================================================
+// One track of a song. Its children are its timeline patterns; it also owns one clip slot per
+// clip scene, its jacks, a play head, the state of its on-screen keyboard and pads, a small MIDI
+// expression state, and the queues of one pool job ("TrackDataJob") and one thread ("TrackData").
+//
+// The kind of track is one 32-bit type word: bit 0 (1) note track, bit 1 (2) audio track, bit 4
+// (16) main track, bit 5 (32) drum patterns, bit 6 (64) drum track, bit 7 (128) send track, bit 8
+// (256) group track. The program creates 1 (instrument track), 2 (audio track), 18 (main track),
+// 97 (drum track), 130 (send track) and 258 (group track).
+//
+// References: the rack (kept in the song's rack bank), the output track and the copied sub tracks
+// are counted; the sub-track master is held weakly (it reads as null once the master is gone).
+//
+// Locks: the model is changed under the graph server's lock; the audio thread reads the type
+// word, flags and references while it renders under the same lock. The clip lock guards the clip
+// slots, the preview lock the preview clip, its loading flag and position, the frozen lock the
+// frozen patterns, the clip-load lock the clip-load queue. No operation takes two of them.
+class TrackData : public ChildListData,
+                  public IOBox,
+                  public juce::ThreadPoolJob,
+                  public juce::Thread
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<TrackData>;
+
+    // Type word bits.
+    static constexpr int noteTrackBit = 1;
+    static constexpr int audioTrackBit = 2;
+    static constexpr int mainTrackBit = 16;
+    static constexpr int drumPatternsBit = 32;
+    static constexpr int drumTrackBit = 64;
+    static constexpr int sendTrackBit = 128;
+    static constexpr int groupTrackBit = 256;
+
+    // The words the program creates.
+    static constexpr int instrumentTrackType = 1;
+    static constexpr int audioTrackType = 2;
+    static constexpr int mainTrackType = 18;
+    static constexpr int drumTrackType = 97;
+    static constexpr int sendTrackType = 130;
+    static constexpr int groupTrackType = 258;
+
+    // On-screen input types.
+    static constexpr int onscreenDrumPads = 100;
+    static constexpr int onscreenKeyboard = 200;
+    static constexpr int onscreenNotePads = 300;
+
+    // Inspector panels.
+    static constexpr int channelStripPanel = 0;
+    static constexpr int signalChainPanel = 1;
+    static constexpr int sendsPanel = 2;
+
+    // Background work kinds: 1..6 run as the pool job, 7..12 on the track's thread.
+    enum WorkKind
+    {
+        noWork = 0,
+        loadPreviewClipWork = 1,
+        importAudioFileWork = 2,
+        loadClipAudioFilesWork = 3,
+        exportMidiFileWork = 4,
+        importMidiFileWork = 5,
+        saveTemplateWork = 6,
+        freezeWork = 7,
+        unfreezeWork = 8,
+        bounceWork = 9,
+        renderClipScenesWork = 10,
+        renderPatternToClipWork = 11,
+        renderPatternAtBeatWork = 12,
+    };
+
+    // A pitch-bend glide record, one per MIDI channel.
+    struct PitchBendGlide
+    {
+        int current = 8192;
+        int target = 8192;
+        bool lastEventFlag = false;
+        int step = 100;
+        bool emit = false;
+    };
+
+    // An audio file waiting to be loaded into a clip slot.
+    struct ClipLoadEntry
+    {
+        juce::File file;
+        int sceneIndex = 0;
+        bool flag = true;
+        juce::String name;
+        ClipPatternData::Ptr clip;
+    };
+
+    //==========================================================================
+    // Builds a track of the type word: play head (120 bpm, 4/4, stopped), one empty clip slot
+    // per clip scene, SetType, the block buffer of audio and drum tracks (2 channels of the
+    // engine block size), 16 glide records, the block length from the engine's block size and
+    // sample rate, both audio inputs at 0 on a drum track, and the right audio input from the
+    // engine's active input channels when there is an engine.
+    explicit TrackData(int type);
+    // Takes the job out of the worker pool (waiting without limit), stops the thread, flushes the
+    // jacks, then releases everything in the documented order.
+    ~TrackData() override;
+
+    //==========================================================================
+    // Replaced operations of the bases.
+
+    // The base's, then the song's play start marker (SetPlayStartMarker) when the parent is a
+    // song.
+    void SetParent(GraphTEObject* newParent) override;
+    // The colour source's palette entry color_index modulo the palette size; its default colour
+    // for a negative index or an empty palette; without a source the base's colour.
+    juce::uint32 GetColour() const override;
+    // DT_TRACK.
+    int GetDataType() const override;
+    // See the .cpp: a name not set by the user comes from the first chain's instrument or first
+    // slot; otherwise the stored name.
+    juce::String GetName() const override;
+    // Refuses a locked pattern.
+    void RemoveChild(int index, bool keepPlace) override;
+    // Clears the selected flag of every clip pattern, then the base's.
+    void DeselectAll() override;
+
+    // Job kinds 1..6; the work itself arrives with the clip, file and template code. Sets the
+    // kind back to 0 and reports the job finished. Worker-pool thread.
+    JobStatus runJob() override;
+    // Thread kinds 7..12, likewise; a freeze signals its completion event. Track thread.
+    void run() override;
+
+    //==========================================================================
+    // Type word.
+    int GetType() const                             { return type; }
+    // Stores the word, stops every timeline pattern, rebuilds the jacks and sets the on-screen
+    // defaults of the kind (see the .cpp).
+    void SetType(int newType);
+    bool IsNoteTrack() const                        { return (type & noteTrackBit) != 0; }
+    bool IsAudioTrack() const                       { return (type & audioTrackBit) != 0; }
+    bool IsMainTrack() const                        { return (type & mainTrackBit) != 0; }
+    bool HasTypeBit5() const                        { return (type & drumPatternsBit) != 0; }
+    bool IsDrumTrack() const                        { return (type & drumTrackBit) != 0; }
+    bool IsSendTrack() const                        { return (type & sendTrackBit) != 0; }
+    bool IsGroupTrack() const                       { return (type & groupTrackBit) != 0; }
+    // Bit 0 and neither bit 5 nor bit 6.
+    bool IsInstrumentTrack() const;
+    // A master that is a drum track, and a rack whose first chain has an instrument.
+    bool IsDrumSoundTrack() const;
+    // Not a send track, not the main track, not a drum-sound track.
+    bool IsPlainTrack() const;
+    // The master is a group track.
+    bool IsInGroupTrack() const;
+
+    //==========================================================================
+    // Identity.
+    int GetColorIndex() const                       { return colorIndex; }
+    void SetColorIndex(int index)                   { colorIndex = index; }
+    int GetIndex() const                            { return songIndex; }
+    // Stores it and hands it to every timeline pattern and clip, and to the rack with the play
+    // head.
+    void SetIndex(int index);
+    int GetIconIndex() const                        { return iconIndex; }
+    void SetIconIndex(int index)                    { iconIndex = index; }
+    // Registered by the interface; null removes it.
+    static void SetColourSource(TrackColourSource* source);
+
+    // Copies other (see the .cpp). Nothing for null or this track.
+    void CopyTrackFrom(const TrackData* other);
+    // Copies of the source's sub tracks collected by the last CopyTrackFrom of a master; the
+    // caller inserts them after the copy.
+    const juce::ReferenceCountedArray<TrackData>& GetCopiedSubTracks() const { return copiedSubTracks; }
+
+    //==========================================================================
+    // Relations.
+    RackData* GetRack() const;
+    // See the .cpp (note-offs on a change of rack, the rack's index and play head, the link to
+    // the master's rack, the type word following a drum machine).
+    void SetRack(RackData* newRack);
+    TrackData* GetSubTrackMaster() const;
+    bool HasSubTrackMaster() const                  { return GetSubTrackMaster() != nullptr; }
+    bool IsSubTrackMaster() const                   { return subTrackMasterFlag; }
+    void MakeSubTrackMaster()                       { subTrackMasterFlag = true; }
+    // Stores the master and links the rack to the master's rack (null when the master has none).
+    void SetSubTrackMaster(TrackData* master);
+    // Show sub tracks, and false while frozen.
+    bool AreSubTracksShown() const                  { return showSubTracks && ! frozen; }
+    bool GetShowSubTracksFlag() const               { return showSubTracks; }
+    // Stores the flag only (the song's row refresh and the collapse of nested masters belong to
+    // the track list).
+    void SetShowSubTracksFlag(bool shown)           { showSubTracks = shown; }
+    const juce::String& GetPendingMasterUid() const { return pendingMasterUid; }
+    const juce::String& GetPendingRackUid() const   { return pendingRackUid; }
+    const juce::String& GetPendingRackName() const  { return pendingRackName; }
+    const juce::String& GetPendingOutputTrackUid() const { return pendingOutputTrackUid; }
+    TrackData* GetOutputTrack() const               { return outputTrack.get(); }
+    // Null, a target that itself routes into a track, or the track itself clears the output
+    // track; otherwise it holds the target.
+    void SetOutputTrack(TrackData* target);
+    // The master's processor slot that feeds this track (the rack's first chain's
+    // "sub_track_master_instrument"); null without rack or chain.
+    StreamProcessorData* GetSubTrackMasterInstrument() const;
+    // The instrument slot of the rack's first chain; null without rack or chain.
+    StreamProcessorData* GetSelectedSlot() const;
+    // A drum-sound track's row shows its master's patterns: the master's timeline pattern count;
+    // every other track its own.
+    int GetRowCount() const;
+    // Whether the track takes a row in the track list (see the .cpp).
+    bool IsRowVisible() const;
+
+    //==========================================================================
+    // Mixer flags of the track (the rack keeps its own).
+
+    // Changed: stores it; soloing clears mute and muted by solo; posts (DT_TRACK, DF_SOLO).
+    void SetSolo(bool on);
+    bool IsSoloed() const                           { return solo; }
+    // Changed: stores it; when muting, or while muted by solo, the jacks send note-offs for the
+    // held notes; posts (DT_TRACK, DF_MUTE).
+    void SetMute(bool on);
+    bool IsMuted() const                            { return mute; }
+    // Refused on the main track. Stores it; when muted or on, the jacks send note-offs.
+    void SetMutedBySolo(bool on);
+    bool IsMutedBySolo() const                      { return mutedBySolo; }
+
+    //==========================================================================
+    // Tempo and position.
+    double GetTempo() const                         { return tempo; }
+    // Stores the tempo and gives it to every timeline pattern, clip and frozen pattern and to the
+    // rack's automation set.
+    void SetTempo(double bpm);
+    double GetPlayStartMarker() const               { return playStartMarker; }
+    // Stores the marker and hands the track's tempo to every timeline pattern's automation set.
+    void SetPlayStartMarker(double beats);
+    PluginPlayHead* GetPlayHead() const             { return playHead.get(); }
+    double GetBlockLength() const                   { return blockLength; }
+    const juce::AudioBuffer<float>& GetBlockBuffer() const { return blockBuffer; }
+    const std::vector<PitchBendGlide>& GetPitchBendGlides() const { return glides; }
+
+    //==========================================================================
+    // On-screen input.
+    int GetOnscreenInputType() const                { return onscreenInputType; }
+    // Unchanged: nothing; otherwise stores it.
+    void SetOnscreenInputType(int inputType);
+    // Clamped to 0..127; a change posts (DT_NOTE_GRID, DF_GRID_SIZE).
+    void SetOnscreenNotePadCount(int count);
+    int GetOnscreenNotePadCount() const             { return onscreenNotePadCount; }
+    // Clamped to 0..127.
+    void SetOnscreenDrumPadCount(int count);
+    int GetOnscreenDrumPadCount() const             { return onscreenDrumPadCount; }
+    // Clamped to 0..127.
+    void SetOnscreenStartSemitone(double semitone);
+    void SetOnscreenEndSemitone(double semitone);
+    double GetOnscreenStartSemitone() const         { return onscreenStartSemitone; }
+    double GetOnscreenEndSemitone() const           { return onscreenEndSemitone; }
+    int GetOnscreenNotePadColumns() const           { return onscreenNotePadColumns; }
+    void SetOnscreenNotePadColumns(int columns)     { onscreenNotePadColumns = columns; }
+    int GetOnscreenDrumPadColumns() const           { return onscreenDrumPadColumns; }
+    void SetOnscreenDrumPadColumns(int columns)     { onscreenDrumPadColumns = columns; }
+    bool IsOnscreenScaleLock() const                { return onscreenScaleLock; }
+    void SetOnscreenScaleLock(bool on)              { onscreenScaleLock = on; }
+    bool IsOnscreenGridInverted() const             { return onscreenGridInvert; }
+    void SetOnscreenGridInverted(bool on)           { onscreenGridInvert = on; }
+    bool GetOnscreenPitchBendOnDrag() const         { return onscreenPitchBendOnDrag; }
+    void SetOnscreenPitchBendOnDrag(bool on)        { onscreenPitchBendOnDrag = on; }
+
+    // 0 channel strip, 1 signal chain, 2 sends; 2 is ignored on the main track and send tracks;
+    // other values are ignored.
+    void SetInspectorPanel(int panel);
+    int GetInspectorPanel() const                   { return inspectorPanel; }
+
+    //==========================================================================
+    // Plain accessors.
+    const juce::File& GetVisualizerFile() const     { return visualizerFile; }
+    // Stores the file only when it differs.
+    void SetVisualizerFile(const juce::File& file);
+    bool IsPatternMidiEffectsFirst() const          { return patternMidiEffectsFirst; }
+    void SetPatternMidiEffectsFirst(bool on)        { patternMidiEffectsFirst = on; }
+    bool IsTunerActive() const                      { return tunerActive; }
+    void SetTunerActive(bool on)                    { tunerActive = on; }
+    int GetInputChannel() const                     { return inputChannel; }
+    int GetOutputChannel() const                    { return outputChannel; }
+    void SetOutputChannelValue(int channel)         { outputChannel = channel; }
+    int GetInputDeviceSlot() const                  { return inputDeviceSlot; }
+    int GetOutputDeviceSlot() const                 { return outputDeviceSlot; }
+    int GetAudioInputLeft() const                   { return audioInputLeft; }
+    int GetAudioInputRight() const                  { return audioInputRight; }
+    int GetTranspose() const                        { return transpose; }
+    bool IsArmed() const                            { return armed; }
+    bool IsMonitor() const                          { return monitor; }
+    bool IsMonitorByArm() const                     { return monitorByArm; }
+    bool IsFrozen() const                           { return frozen; }
+    void SetFrozenFlag(bool on)                     { frozen = on; }
+    bool IsBouncing() const                         { return bouncing; }
+    bool IsFreezing() const                         { return freezing; }
+    bool GetPatternRenderFlag() const               { return patternRenderFlag; }
+    void SetPatternRenderFlag(bool on)              { patternRenderFlag = on; }
+    int GetPlayingClip() const                      { return playingClip; }
+    bool IsProcessingDisabled() const               { return processingDisabled; }
+    void SetProcessingDisabled(bool on)             { processingDisabled = on; }
+
+    //==========================================================================
+    // Timeline patterns (the children) and clip slots.
+    PatternData* GetPattern(int index) const;
+    // Attaches the pattern to the track, gives it the tempo and appends it.
+    void AddPattern(PatternData* pattern);
+    int GetNumClipSlots() const;
+    // The clip in the slot (null for an empty slot or outside the row). Under the clip lock.
+    ClipPatternData::Ptr GetClip(int slot) const;
+    // Puts the clip into the slot (attached, tempo given); null empties it. Outside the row:
+    // nothing.
+    void SetClip(int slot, ClipPatternData* clip);
+    // Every slot emptied (the row keeps its length).
+    void ClearClipSlots();
+    int GetSelectedClip() const                     { return selectedClip; }
+    int GetNumFrozenPatterns() const;
+    PatternData::Ptr GetFrozenPattern(int index) const;
+    void AddFrozenPattern(PatternData* pattern);
+
+    //==========================================================================
+    // Background work. Queuing a job stores its arguments and the kind, then hands the job to
+    // g_worker_thread_pool; without a pool nothing is queued and the kind stays 0 (logged).
+    // Starting thread work stores the arguments and the kind and starts the thread; while the
+    // thread still runs earlier work the new work is refused (logged), and a refused freeze
+    // signals its event at once. Message thread or the thread holding the server lock.
+    int GetWorkKind() const                         { return workKind.load(); }
+    void LoadPreviewClip(const juce::String& path, const juce::String& name);
+    void QueueAudioFileImport(const juce::String& path, double beats, bool flag, const juce::String& name);
+    void QueueClipAudioFile(const juce::File& file, int scene, bool flag, const juce::String& name);
+    void QueueMidiExport(const juce::String& path);
+    void QueueMidiImport(const juce::String& path, double beats);
+    void QueueTemplateSave(const juce::String& path, bool flag);
+    // The event (not owned) is signalled when the freeze ends.
+    void StartFreeze(juce::WaitableEvent* completion);
+    void StartBounce();
+    void StartRenderPatternToClip(int patternIndex, int targetTrackIndex, int clipSlot);
+    void StartRenderPatternAtBeat(int patternIndex, int targetTrackIndex, double beat);
+    const juce::String& GetWorkPath() const         { return workPath; }
+    const juce::String& GetWorkText() const         { return workText; }
+    int GetNumQueuedClipLoads() const;
+
+private:
+    void QueueJob(int kind, const juce::String& progressText);
+    // True (and logged) while the thread still runs earlier work: the new work is not started.
+    bool RefuseWhileThreadRuns(int kind);
+    void StartThreadWork(int kind);
+    SongData* GetSong() const;
+    // The rack is a note rack whose first chain's selected slot is the built-in drum machine.
+    static bool RackHoldsDrumMachine(const RackData* candidate);
+    // The rack's play head pointer is cleared when it is this track's.
+    void DetachPlayHeadFromRack();
+
+    int type = 0;
+    int songIndex = -1;
+    bool subTrackMasterFlag = false;
+    juce::WeakReference<GraphTEObject> subTrackMaster;
+    juce::String pendingMasterUid;
+    bool showSubTracks = false;
+    int colorIndex = -1;
+    juce::File visualizerFile;
+    int iconIndex = -1;
+    float tempo = 0.0f;
+    bool processingDisabled = false;
+    bool armed = false;
+    bool clipArm = false;
+    bool mute = false;
+    bool solo = false;
+    bool mutedBySolo = false;
+    bool monitor = false;
+    bool monitorByArm = false;
+    int transpose = 0;
+    bool onscreenScaleLock = true;
+    bool onscreenGridInvert = false;
+    double pitchBend = 0.5;
+    double modulation = 0.0;
+    double expression = 0.0;
+    double sustain = 0.0;
+    double keyPressure = 0.0;
+    int inputChannel = 0;
+    int outputChannel = 0;
+    int audioInputLeft = 0;
+    int audioInputRight = 1;
+    int inputDeviceSlot = -1;
+    int outputDeviceSlot = -2;
+    juce::ReferenceCountedObjectPtr<RackData> rack;
+    juce::String pendingRackUid;
+    juce::String pendingRackName;
+    Ptr outputTrack;
+    juce::String pendingOutputTrackUid;
+    double playStartMarker = 0.0;
+    PatternData::Ptr timelineRecordingPattern;
+    PatternData::Ptr clipRecordingPattern;
+    PatternData::Ptr nextClipRecordingPattern;
+    ClipPatternData::Ptr previewClip;
+    bool previewLoading = false;
+    juce::CriticalSection previewLock;
+    double previewPosition = 0.0;
+    juce::CriticalSection clipLock;
+    juce::ReferenceCountedArray<ClipPatternData> clipSlots;
+    int selectedClip = -1;
+    std::atomic<int> workKind { 0 };
+    juce::String workPath;
+    juce::String workText;
+    juce::CriticalSection clipLoadLock;
+    std::vector<ClipLoadEntry> clipLoadQueue;
+    double workPosition = 0.0;
+    bool workFlag = false;
+    int renderPatternIndex = -1;
+    int renderTargetTrack = -1;
+    int renderTargetSlot = -1;
+    double renderTargetBeat = 0.0;
+    juce::AudioBuffer<float> blockBuffer;
+    int playingClip = -1;
+    juce::CriticalSection frozenLock;
+    juce::ReferenceCountedArray<PatternData> frozenPatterns;
+    std::atomic<bool> bouncing { false };
+    std::atomic<bool> freezing { false };
+    bool frozen = false;
+    juce::WaitableEvent* completionEvent = nullptr;
+    bool patternRenderFlag = false;
+    std::unique_ptr<PluginPlayHead> playHead;
+    bool templateFlag = false;
+    juce::Array<int> heldNotes;
+    int onscreenInputType = 0;
+    bool onscreenPitchBendOnDrag = false;
+    float onscreenStartSemitone = 36.0f;
+    float onscreenEndSemitone = 72.0f;
+    int onscreenNotePadCount = 24;
+    int onscreenDrumPadCount = 16;
+    int onscreenNotePadColumns = 12;
+    int onscreenDrumPadColumns = 8;
+    std::vector<PitchBendGlide> glides;
+    double blockLength = 0.0;
+    int timelineRenderCursor = -1;
+    bool patternMidiEffectsFirst = true;
+    juce::ReferenceCountedArray<TrackData> copiedSubTracks;
+    float renderProgress = 0.0f;
+    bool tunerActive = true;
+    int inspectorPanel = 0;
+    int clipRecordSlot = -1;
+    int bounceTargetIndex = -1;
+    PatternData* currentBlockPattern = nullptr;
+
+    static std::atomic<TrackColourSource*> colourSource;
+
+    JUCE_DECLARE_NON_COPYABLE(TrackData)
+};
