@@ -1,5 +1,8 @@
 #include "audio/AudioInterfaceProcessor.h"
 
+#include "model/FFTAnalysisBuffer.h"
+#include "model/ParticlePools.h"
+
 std::atomic<AudioInterfaceProcessor*> AudioInterfaceProcessor::instance { nullptr };
 std::atomic<double> AudioInterfaceProcessor::sampleRate { 44100.0 };
 std::atomic<double> AudioInterfaceProcessor::hardwareSampleRate { 44100.0 };
@@ -9,8 +12,14 @@ std::atomic<double> AudioInterfaceProcessor::lastCallbackTime { 0.0 };
 std::atomic<bool> AudioInterfaceProcessor::notWindowsAudio { true };
 
 AudioInterfaceProcessor::AudioInterfaceProcessor()
+    : firstAnalysisBuffer(std::make_unique<FFTAnalysisBuffer>()),
+      secondAnalysisBuffer(std::make_unique<FFTAnalysisBuffer>())
 {
+    firstAnalysisBuffer->Prepare();
+    secondAnalysisBuffer->Prepare();
+
     CreateMidiInputJacks(1);
+    CreateMidiOutputJacks(1);
 
     AudioInterfaceProcessor* expected = nullptr;
     instance.compare_exchange_strong(expected, this);
@@ -20,6 +29,9 @@ AudioInterfaceProcessor::~AudioInterfaceProcessor()
 {
     AudioInterfaceProcessor* expected = this;
     instance.compare_exchange_strong(expected, nullptr);
+
+    secondAnalysisBuffer.reset();
+    firstAnalysisBuffer.reset();
 }
 
 AudioInterfaceProcessor* AudioInterfaceProcessor::GetInstance()
@@ -69,4 +81,28 @@ void AudioInterfaceProcessor::SetActiveInputChannels(const juce::BigInteger& cha
 {
     const juce::SpinLock::ScopedLockType guard(channelLock);
     activeInputChannels = channels;
+}
+
+bool AudioInterfaceProcessor::SendToMidiOutput(const MidiEventRecord& event)
+{
+    auto* engine = instance.load();
+    if (engine == nullptr)
+        return false;
+
+    auto* particle = ObtainMidiParticle(event);
+    if (particle == nullptr)
+        return false;
+
+    engine->PushMidiOutput(particle, 0);
+    return true;
+}
+
+FFTAnalysisBuffer* AudioInterfaceProcessor::GetAnalysisBuffer(int index) const
+{
+    switch (index)
+    {
+        case 0:  return firstAnalysisBuffer.get();
+        case 1:  return secondAnalysisBuffer.get();
+        default: return nullptr;
+    }
 }

@@ -4,6 +4,10 @@
 #include "model/IOBox.h"
 
 #include <atomic>
+#include <memory>
+
+class FFTAnalysisBuffer;
+class MidiEventRecord;
 
 //==============================================================================
 // The engine's one link to the audio hardware. The graph server creates exactly one during its
@@ -15,14 +19,19 @@
 // from any thread through the static accessors, without a lock. Until a device has been opened
 // the engine runs at 44100 Hz with a block size of 0.
 //
-// This class holds the engine values, the open device's active input channels and the engine's
-// MIDI jack; opening devices and the per-block callback arrive with the audio engine.
+// This class holds the engine values, the open device's active input channels, the engine's MIDI
+// input jack, the MIDI output jack (the events waiting for the MIDI output devices, taken and sent
+// by the engine once per block) and two spectrum analysis buffers held for the processor's life;
+// opening devices and the per-block callback arrive with the audio engine.
 class AudioInterfaceProcessor : public IOBox
 {
 public:
-    // One MIDI jack. The first processor built becomes the process-wide instance.
+    // One MIDI input and one MIDI output jack; the two analysis buffers made and prepared (first,
+    // then second). The first processor built becomes the process-wide instance. Not on the
+    // audio thread.
     AudioInterfaceProcessor();
-    // Stops being the process-wide instance when it is.
+    // Stops being the process-wide instance when it is; deletes the second analysis buffer, then
+    // the first.
     ~AudioInterfaceProcessor() override;
 
     // The process-wide processor, or null while the program has no audio engine. Any thread.
@@ -60,9 +69,20 @@ public:
     juce::BigInteger GetActiveInputChannels() const;
     void SetActiveInputChannels(const juce::BigInteger& channels);
 
+    //==========================================================================
+    // Queues a copy of the event (its source index names the output device slot) in MIDI output
+    // jack 0 of the process-wide processor, as a pooled MIDI particle. False without a processor
+    // or when the pool is exhausted. Any thread, the audio thread included: nothing allocates.
+    static bool SendToMidiOutput(const MidiEventRecord& event);
+
+    // The analysis buffer 0 or 1, or null.
+    FFTAnalysisBuffer* GetAnalysisBuffer(int index) const;
+
 private:
     mutable juce::SpinLock channelLock;   // guards activeInputChannels
     juce::BigInteger activeInputChannels;
+    std::unique_ptr<FFTAnalysisBuffer> firstAnalysisBuffer;
+    std::unique_ptr<FFTAnalysisBuffer> secondAnalysisBuffer;
 
     static std::atomic<AudioInterfaceProcessor*> instance;
     static std::atomic<double> sampleRate;

@@ -1,8 +1,142 @@
 #include "model/PatternData.h"
 
+#include "hosting/XmlHelpers.h"
+#include "model/AudioEnvelopeData.h"
+#include "model/KeyChangeList.h"
 #include "model/TrackData.h"
+#include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
+#include "shell/InterfaceScaler.h"
+#include "shell/NumericCompare.h"
+#include "shell/SessionLogger.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace PatternDataDetail
+{
+constexpr double tolerance = 1.0e-4;
+constexpr int standardRowHeightAtScaleOne = 40;
+constexpr int packedNoteRecordSize = 24;
+
+// The audio attributes of an audio pattern, in the order they are written.
+const char* const audioAttributeNames[] = {
+    "default_file_bpm", "audio_file", "audio_file_original_bpm", "timestretching", "preserve_pitch",
+    "audio_pitch", "fine_audio_pitch_offset", "audio_gain", "audio_pan", "reverse_audio", "icon_name",
+    "block_audio_quick_load", "force_streaming_audio", "key_string", "audio_file_length_beats"
+};
+
+// Every attribute the pattern reads or writes itself (the audio ones above too).
+const char* const ownAttributeNames[] = {
+    "version", "build_number", "name", "name_set_by_user", "description", "color", "uid", "selected",
+    "color_index", "low_note", "high_note", "time_signature_numerator", "time_signature_denominator",
+    "default_note_size", "start_beat", "end_beat", "loop", "start_playing_on_transport",
+    "loop_start_beat", "loop_end_beat", "loop_play_start", "active", "play_mutual_exclusive",
+    "pattern_type", "play_back_ratio", "original_file_bpm", "viewport_start", "viewport_end",
+    "viewport_lower_bound", "viewport_upper_bound", "grid_size", "snap_to_grid", "show_step_sequencer",
+    "last_note_automation_function", "loop_xfade_length", "use_adaptive_grid", "use_triplets", "locked",
+    "accent", "icon_name", "fade_in_beat", "fade_out_beat"
+};
+
+const char* const ownChildNames[] = {
+    "scale_lock", "key_change_list", "note", "notes", "drum_sound_automation_set", "pattern_envelope",
+    "envelope", "timeline_envelope", "automation_set"
+};
+
+bool IsAudioAttributeName(const juce::String& name)
+{
+    for (const auto* known : audioAttributeNames)
+        if (name == known)
+            return true;
+    return false;
+}
+
+// A decimal number (infinities included); not a number, empty text or trailing characters: false.
+bool ParsePatternDouble(const juce::String& text, double& result)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || ! t.containsOnly("0123456789+-.eEinfINFtyTY"))
+        return false;
+    const auto utf8 = t.toStdString();
+    char* end = nullptr;
+    const double value = std::strtod(utf8.c_str(), &end);
+    if (end == utf8.c_str() || *end != 0 || std::isnan(value))
+        return false;
+    result = value;
+    return true;
+}
+
+// Missing or malformed: the current value.
+double ReadPatternDouble(const juce::XmlElement& element, const char* name, double current)
+{
+    double value = current;
+    if (element.hasAttribute(name) && ParsePatternDouble(element.getStringAttribute(name), value))
+        return value;
+    return current;
+}
+
+int ReadPatternInt(const juce::XmlElement& element, const char* name, int current)
+{
+    if (! element.hasAttribute(name))
+        return current;
+    auto t = element.getStringAttribute(name).trim();
+    const auto digits = (t.startsWithChar('-') || t.startsWithChar('+')) ? t.substring(1) : t;
+    if (digits.isEmpty() || ! digits.containsOnly("0123456789") || digits.length() > 10)
+        return current;
+    const auto value = t.getLargeIntValue();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return current;
+    return (int) value;
+}
+
+bool ReadPatternBool(const juce::XmlElement& element, const char* name, bool current)
+{
+    return element.hasAttribute(name) ? element.getBoolAttribute(name, current) : current;
+}
+
+// An int attribute read as "true when above 0".
+bool ReadPatternPositiveInt(const juce::XmlElement& element, const char* name, bool current)
+{
+    return ReadPatternInt(element, name, current ? 1 : 0) > 0;
+}
+
+juce::CriticalSection& TestSongFolderLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::File& TestSongFolderStore()
+{
+    static juce::File folder;
+    return folder;
+}
+
+juce::uint32 ReadLittleEndian32(const juce::uint8* bytes)
+{
+    return (juce::uint32) bytes[0] | ((juce::uint32) bytes[1] << 8) | ((juce::uint32) bytes[2] << 16)
+           | ((juce::uint32) bytes[3] << 24);
+}
+
+double ReadLittleEndianDouble(const juce::uint8* bytes)
+{
+    juce::uint64 bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | bytes[i];
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+double LimitBetween(double lower, double upper, double x)
+{
+    return std::max(lower, std::min(upper, x));
+}
+} // namespace PatternDataDetail
+
+//==============================================================================
 PatternData::PatternData(int type)
     : patternType(type)
 {
@@ -13,6 +147,14 @@ PatternData::~PatternData()
 {
     if (automationSet != nullptr && automationSet->GetParent() == this)
         automationSet->SetParent(nullptr);
+    keyChanges.reset();
+    drumSoundAutomationSets.clear();
+    automationSet = nullptr;
+    semitones = nullptr;
+    renderEnvelope.reset();
+    timelineEnvelope.reset();
+    patternEnvelope.reset();
+    scaleLock = nullptr;
 }
 
 void PatternData::Initialise()
@@ -23,14 +165,48 @@ void PatternData::Initialise()
     if (patternType == midiPattern)
         EnableZoomLimit();
 
+    scaleLock = new ScaleLockData();
+    patternEnvelope = std::make_unique<AudioEnvelopeData>();
+    timelineEnvelope = std::make_unique<AudioEnvelopeData>();
+    timelineEnvelope->SetRelativeRelease();
+    renderEnvelope = std::make_unique<AudioEnvelopeData>();
+    semitones = new SemitoneArray();
+
     automationSet = new AutomationSet();
     automationSet->SetParent(this);
+
+    keyChanges = MakeKeyChangeList();
 
     loopStartBeat = 0.0;
     loopEndBeat = GetLengthBeats();
     loop = (patternType == drumPattern);
+
+    for (auto& cursor : noteCursors)
+        cursor = -1;
+
+    const int standardRow = juce::roundToInt(PatternDataDetail::standardRowHeightAtScaleOne * InterfaceScaler::GetScaleFactor());
+    ComputeKeyHeightLimits(standardRow, standardRow, minimumKeyHeight, maximumKeyHeight);
+
+    random.setSeed(242);
+    UpdateVisiblePitchCount();
+
+    for (auto& value : controllerStartValues)
+        value = -1.0;
 }
 
+void PatternData::ComputeKeyHeightLimits(int standardRowHeight, int secondRowHeight, int& minimum, int& maximum)
+{
+    minimum = juce::jmax(secondRowHeight / 2, standardRowHeight / 4);
+    maximum = 2 * standardRowHeight;
+}
+
+void PatternData::SetKeyHeightLimits(int minimum, int maximum)
+{
+    minimumKeyHeight = minimum;
+    maximumKeyHeight = maximum;
+}
+
+//==============================================================================
 double PatternData::GetLengthBeats() const
 {
     return juce::jmax(0.0, endBeat - startBeat);
@@ -50,6 +226,22 @@ void PatternData::SetPlayFlags(bool isPlaying, bool isStartQueued, bool isStopQu
     stopQueued = isStopQueued;
 }
 
+double PatternData::GetFadeInLength() const
+{
+    return timelineEnvelope->GetAttackPoint().position - timelineEnvelope->GetStartPoint().position;
+}
+
+double PatternData::GetFadeOutLength() const
+{
+    return timelineEnvelope->GetReleasePoint().position - timelineEnvelope->GetSustainPoint().position;
+}
+
+void PatternData::DeselectAllNotes()
+{
+    semitones->DeselectAll();
+}
+
+//==============================================================================
 void PatternData::CopyPatternFrom(const PatternData* source, bool deep)
 {
     if (source == nullptr || source == this)
@@ -83,6 +275,9 @@ void PatternData::CopyPatternFrom(const PatternData* source, bool deep)
 
     locked = source->locked;
     stepSequencerMode = source->stepSequencerMode;
+    colourSource = source->colourSource;
+    patternEnvelope->CopyFrom(source->patternEnvelope.get());
+    timelineEnvelope->CopyFrom(source->timelineEnvelope.get());
     loopXfadeLength = source->loopXfadeLength;
     loop = source->loop;
     active = source->active;
@@ -95,36 +290,63 @@ void PatternData::CopyPatternFrom(const PatternData* source, bool deep)
     selectionEnd = source->selectionEnd;
     lowNote = source->lowNote;
     highNote = source->highNote;
-    lowestAllowedNote = source->lowestAllowedNote;
-    highestAllowedNote = source->highestAllowedNote;
+    lowNoteBound = source->lowNoteBound;
+    highNoteBound = source->highNoteBound;
     trackIndex = source->trackIndex;
     defaultNoteSize = source->defaultNoteSize;
     patternType = source->patternType;
     gridSize = source->gridSize;
     snapToGrid = source->snapToGrid;
+    swingEnabled = source->swingEnabled;
+    swingPreset = source->swingPreset;
     colorIndex = source->colorIndex;
     iconName = source->iconName;
     defaultFileBpm = source->defaultFileBpm;
     blockAudioQuickLoad = source->blockAudioQuickLoad;
     forceStreamingAudio = source->forceStreamingAudio;
     reverseAudio = source->reverseAudio;
+    flagAfterSavedRegion = source->flagAfterSavedRegion;
     accent = source->accent;
+
+    // What is kept as read travels with the copy, so a copied pattern writes what its source does.
+    keptAudioAttributes = source->keptAudioAttributes;
+    keptForeignAttributes = source->keptForeignAttributes;
+    keptForeignChildren.clear();
+    for (auto* child : source->keptForeignChildren)
+        keptForeignChildren.add(new juce::XmlElement(*child));
 
     if (deep)
     {
+        if (semitones == nullptr || semitones == source->semitones)
+            semitones = new SemitoneArray();
+        semitones->CopyFrom(*source->semitones);
+
         if (automationSet == nullptr || automationSet == source->automationSet)
         {
             automationSet = new AutomationSet();
             automationSet->SetParent(this);
         }
-
         if (source->automationSet != nullptr)
             automationSet->CopyFrom(source->automationSet.get());
+
+        drumSoundAutomationSets.clear();
+        for (auto* set : source->drumSoundAutomationSets)
+        {
+            AutomationSet::Ptr copy = new AutomationSet();
+            copy->MarkAsDrumSoundSet();
+            copy->CopyFrom(set);
+            drumSoundAutomationSets.add(copy);
+        }
     }
-    else if (source->automationSet != nullptr)
+    else
     {
-        automationSet = source->automationSet;
+        semitones = source->semitones;
+        if (source->automationSet != nullptr)
+            automationSet = source->automationSet;
+        drumSoundAutomationSets = source->drumSoundAutomationSets;
     }
+
+    UpdateVisiblePitchCount();
 }
 
 void PatternData::StopPlayback()
@@ -159,4 +381,1335 @@ void PatternData::AttachToTrack(TrackData* track, int index)
 TrackData* PatternData::GetOwnerTrack() const
 {
     return dynamic_cast<TrackData*>(ownerTrack.get());
+}
+
+//==============================================================================
+// XML.
+
+void PatternData::SetTestSongFolder(const juce::File& folder)
+{
+    const juce::ScopedLock sl(PatternDataDetail::TestSongFolderLock());
+    PatternDataDetail::TestSongFolderStore() = folder;
+}
+
+juce::File PatternData::GetTestSongFolder()
+{
+    const juce::ScopedLock sl(PatternDataDetail::TestSongFolderLock());
+    return PatternDataDetail::TestSongFolderStore();
+}
+
+bool PatternData::IsInTestSongFolder(const juce::File& songFolder)
+{
+    const auto testFolder = GetTestSongFolder();
+    if (testFolder == juce::File() || songFolder == juce::File())
+        return false;
+    return songFolder == testFolder || songFolder.isAChildOf(testFolder);
+}
+
+bool PatternData::IsKnownAttribute(const juce::String& name) const
+{
+    for (const auto* known : PatternDataDetail::ownAttributeNames)
+        if (name == known)
+            return true;
+    return PatternDataDetail::IsAudioAttributeName(name);
+}
+
+bool PatternData::IsKnownChild(const juce::String& tag)
+{
+    for (const auto* known : PatternDataDetail::ownChildNames)
+        if (tag == known)
+            return true;
+    return false;
+}
+
+juce::File PatternData::ResolveAudioFilePath(const juce::String& storedName, const juce::File& songFolder,
+                                             const SampleFinder& findInSampleCollection)
+{
+    const auto name = storedName.trim();
+    if (name.isEmpty())
+        return {};
+    if (juce::File::isAbsolutePath(name) && juce::File(name).existsAsFile())
+        return juce::File(name);
+
+    // The last component, whichever separator the file was saved with.
+    const auto fileName = name.fromLastOccurrenceOf("/", false, false).fromLastOccurrenceOf("\\", false, false);
+    if (fileName.isEmpty() || fileName == "." || fileName == "..")
+        return {};
+
+    juce::File candidate;
+    if (songFolder != juce::File())
+    {
+        candidate = songFolder.getChildFile("Audio Files").getChildFile(fileName);
+        if (candidate.existsAsFile())
+            return candidate;
+    }
+
+    if (findInSampleCollection)
+    {
+        const auto found = findInSampleCollection(fileName);
+        if (found != juce::File())
+            return found;
+    }
+
+    if (candidate != juce::File())
+        return candidate;
+    return juce::File::isAbsolutePath(name) ? juce::File(name) : juce::File();
+}
+
+int PatternData::ReadPackedNotes(const juce::XmlElement& notesElement, SemitoneArray& store)
+{
+    using namespace PatternDataDetail;
+    const int count = ReadPatternInt(notesElement, "count", 0);
+    if (count <= 0)
+        return 0;
+
+    juce::MemoryBlock data;
+    if (! data.fromBase64Encoding(notesElement.getAllSubText().trim()))
+    {
+        LogSessionMessage("Packed notes are not readable; " + juce::String(count) + " notes skipped",
+                          "PatternData::ReadPackedNotes()");
+        return 0;
+    }
+
+    const auto available = (int) (data.getSize() / (size_t) packedNoteRecordSize);
+    const int readable = juce::jmin(count, available);
+    if (readable < count)
+        LogSessionMessage("Packed notes hold " + juce::String(available) + " of " + juce::String(count)
+                              + " records; the missing ones are skipped",
+                          "PatternData::ReadPackedNotes()");
+
+    const auto* bytes = static_cast<const juce::uint8*>(data.getData());
+    for (int i = 0; i < readable; ++i)
+    {
+        const auto* record = bytes + i * packedNoteRecordSize;
+        const double start = ReadLittleEndianDouble(record);
+        const double end = ReadLittleEndianDouble(record + 8);
+        const juce::uint32 word = ReadLittleEndian32(record + 16);
+
+        NoteData::Ptr note = new NoteData();
+        note->Move(start, true);
+        note->SetEnd(end);
+        note->SetVelocity(juce::jlimit(1, 127, (int) (word & 0x7f)));
+        note->SetActive((word & 0x80) != 0);
+        note->SetSemitone((int) ((word >> 8) & 0x7f));
+        store.AddNote(note.get());
+    }
+    return readable;
+}
+
+bool PatternData::ReadPatternXml(const juce::XmlElement* element, const juce::File& songFolder, double songBpm)
+{
+    using namespace PatternDataDetail;
+
+    // 1. The song's tempo first.
+    if (songBpm > 0.0)
+        SetBpm(songBpm);
+
+    // 2. Base attributes; without them only the loop flag and the change mark.
+    if (! GraphTEObject::ReadXml(element))
+    {
+        MarkChanged();
+        return false;
+    }
+    const auto& e = *element;
+
+    // 3.
+    const bool inTestSongFolder = IsInTestSongFolder(songFolder);
+
+    // 4.
+    const auto* uidBytes = GetUid().getRawData();
+    random.setSeed((juce::int64) (((juce::uint32) uidBytes[0] << 24) | ((juce::uint32) uidBytes[1] << 16)
+                                  | ((juce::uint32) uidBytes[2] << 8) | (juce::uint32) uidBytes[3]));
+    scaleLock->ReadXml(element);
+    DeselectAllNotes();
+
+    // 5 - 6.
+    SetColorIndex(ReadPatternInt(e, "color_index", -1));
+    // Pitches outside MIDI's range index no row of any editor: limited to it.
+    lowNote = juce::jlimit(0, 127, ReadPatternInt(e, "low_note", lowNote));
+    highNote = juce::jlimit(0, 127, ReadPatternInt(e, "high_note", highNote));
+
+    // 7.
+    if (std::isinf(GetUpperBound()))
+        ViewportData::SetUpperBound(GetContentLengthBeats());
+
+    // 8.
+    ChangeTimeSignature(ReadPatternInt(e, "time_signature_numerator", timeSignatureNumerator),
+                        ReadPatternInt(e, "time_signature_denominator", timeSignatureDenominator));
+
+    // 9.
+    defaultNoteSize = ReadPatternDouble(e, "default_note_size", defaultNoteSize);
+    locked = ReadPatternBool(e, "locked", locked);
+    playBackRatio = ReadPatternDouble(e, "play_back_ratio", playBackRatio);
+    originalFileBpm = ReadPatternDouble(e, "original_file_bpm", originalFileBpm);
+    startBeat = ReadPatternDouble(e, "start_beat", startBeat);
+    endBeat = ReadPatternDouble(e, "end_beat", endBeat);
+    if (std::isinf(startBeat))
+        startBeat = 0.0;
+    if (std::isinf(endBeat))
+        endBeat = 1.0;
+
+    // 10 - 12.
+    startPlayingOnTransport = ReadPatternDouble(e, "start_playing_on_transport", startPlayingOnTransport ? 1.0 : 0.0) > 0.0;
+    loopStartBeat = ReadPatternDouble(e, "loop_start_beat", loopStartBeat);
+    loopEndBeat = ReadPatternDouble(e, "loop_end_beat", loopEndBeat);
+    loopPlayStart = ReadPatternDouble(e, "loop_play_start", loopPlayStart);
+    active = ReadPatternPositiveInt(e, "active", active);
+    playMutualExclusive = ReadPatternPositiveInt(e, "play_mutual_exclusive", playMutualExclusive);
+    useAdaptiveGrid = ReadPatternBool(e, "use_adaptive_grid", useAdaptiveGrid);
+    useTriplets = ReadPatternPositiveInt(e, "use_triplets", useTriplets);
+
+    // 13.
+    ViewportData::ReadXml(element);
+    if (loopEndBeat > GetUpperBound())
+    {
+        ViewportData::SetUpperBound(loopEndBeat);
+        SetEnd(loopEndBeat);
+    }
+
+    // 14 - 16. A grid step not above 0 would stall every editor that walks the grid: it is kept.
+    SetGridSize(ReadPatternDouble(e, "grid_size", gridSize));
+    snapToGrid = ReadPatternBool(e, "snap_to_grid", snapToGrid);
+    showStepSequencer = ReadPatternBool(e, "show_step_sequencer", showStepSequencer);
+    loopXfadeLength = ReadPatternDouble(e, "loop_xfade_length", loopXfadeLength);
+    if (inTestSongFolder)
+    {
+        SetBlockAudioQuickLoad(ReadPatternBool(e, "block_audio_quick_load", blockAudioQuickLoad));
+        SetForceStreamingAudio(ReadPatternBool(e, "force_streaming_audio", forceStreamingAudio));
+    }
+    iconName = e.getStringAttribute("icon_name", iconName);
+
+    // 17 - 18.
+    lastNoteAutomationFunction = DataFunctionIdFromText(e.getStringAttribute("last_note_automation_function", "DF_INVALID"));
+    keyChanges->ReadXml(element);
+
+    // 19. Older files store the timeline fades as lengths.
+    if (e.hasAttribute("fade_in_beat"))
+    {
+        const double fadeIn = ReadPatternDouble(e, "fade_in_beat", 0.0);
+        const auto startPoint = timelineEnvelope->GetStartPoint();
+        timelineEnvelope->SetAttackPoint(startPoint.position + fadeIn, 1.0);
+    }
+    if (e.hasAttribute("fade_out_beat"))
+    {
+        const double fadeOut = ReadPatternDouble(e, "fade_out_beat", 0.0);
+        const auto releasePoint = timelineEnvelope->GetReleasePoint();
+        timelineEnvelope->SetSustainPoint(releasePoint.position - fadeOut, 1.0);
+    }
+
+    // 20. Children in document order; what is not ours is kept.
+    keptForeignChildren.clear();
+    for (auto* child : e.getChildIterator())
+    {
+        const auto tag = child->getTagName();
+        if (tag == "note")
+        {
+            NoteData::Ptr note = new NoteData();
+            if (note->ReadXml(child))
+                AddNote(note.get());
+        }
+        else if (tag == "notes")
+        {
+            ReadPackedNotes(*child, *semitones);
+        }
+        else if (tag == "drum_sound_automation_set")
+        {
+            AutomationSet::Ptr set = new AutomationSet();
+            set->MarkAsDrumSoundSet();
+            set->SetTempo(bpm);
+            set->ReadXml(child);
+            drumSoundAutomationSets.add(set);
+        }
+        else if (tag == "pattern_envelope" || tag == "envelope")
+        {
+            patternEnvelope->ReadXml(child, 1.0);
+        }
+        else if (tag == "timeline_envelope")
+        {
+            timelineEnvelope->ReadXml(child, 1.0);
+        }
+        else if (! IsKnownChild(tag) && ! child->isTextElement())
+        {
+            keptForeignChildren.add(new juce::XmlElement(*child));
+        }
+    }
+
+    // 21 - 22.
+    if (IsNotePattern())
+    {
+        accent = ReadPatternDouble(e, "accent", accent);
+        semitones->TrimAdjacentOverlaps();
+        UpdateVisiblePitchCount();
+        SetViewportUpperBound(GetUpperBound());
+    }
+    else if (IsAudioPattern())
+    {
+        ReadAudioAttributes(e, inTestSongFolder);
+    }
+
+    // 23 - 24.
+    if (auto* setElement = e.getChildByName("automation_set"))
+    {
+        automationSet->SetTempo(bpm);
+        automationSet->ReadXml(setElement);
+        automationSet->SetParent(this);
+    }
+    DeselectAllNotes();
+
+    // 25. Drum velocities of files before format 6 were stored on the linear scale.
+    if (IsDrumPattern() && GetLoadedVersion() < 6)
+        semitones->ApplyVelocityCurve();
+
+    // Attributes this class does not know, in the order read.
+    keptForeignAttributes.clear();
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+    {
+        const auto name = e.getAttributeName(i);
+        if (! IsKnownAttribute(name))
+            keptForeignAttributes.set(name, e.getAttributeValue(i));
+    }
+
+    // 26 - 27.
+    SetLooping(ReadPatternPositiveInt(e, "loop", loop));
+    MarkChanged();
+    return true;
+}
+
+void PatternData::ReadAudioAttributes(const juce::XmlElement& e, bool inTestSongFolder)
+{
+    using namespace PatternDataDetail;
+    audioFileLengthBeats = ReadPatternDouble(e, "audio_file_length_beats", GetUpperBound());
+    defaultFileBpm = ReadPatternDouble(e, "default_file_bpm", defaultFileBpm);
+    keyString = e.getStringAttribute("key_string", keyString);
+    reverseAudio = ReadPatternBool(e, "reverse_audio", false);
+    audioFilePath = e.getStringAttribute("audio_file");
+
+    loadFilePath = audioFilePath;
+    loadTimestretching = ReadPatternBool(e, "timestretching", false);
+    loadPreservePitch = ReadPatternBool(e, "preserve_pitch", false);
+    loadFileTempo = ReadPatternDouble(e, "audio_file_original_bpm", 0.0);
+    loadPitchRatio = ReadPatternDouble(e, "audio_pitch", 1.0);
+    loadFinePitchOffset = ReadPatternDouble(e, "fine_audio_pitch_offset", 0.0);
+    loadGain = ReadPatternDouble(e, "audio_gain", 0.0);
+    loadPan = ReadPatternDouble(e, "audio_pan", 0.0);
+    loadReverse = reverseAudio;
+
+    // Until the player loads the file, its attributes are kept as read, so a saved song keeps them.
+    keptAudioAttributes.clear();
+    if (audioFilePath.isEmpty())
+        return;
+    for (const auto* name : audioAttributeNames)
+    {
+        const juce::String attribute(name);
+        const bool testFolderOnly = attribute == "block_audio_quick_load" || attribute == "force_streaming_audio";
+        if (e.hasAttribute(attribute) && (inTestSongFolder || ! testFolderOnly))
+            keptAudioAttributes.set(attribute, e.getStringAttribute(attribute));
+    }
+}
+
+void PatternData::WriteAudioAttributes(juce::XmlElement& element, bool inTestSongFolder) const
+{
+    for (const auto* name : PatternDataDetail::audioAttributeNames)
+    {
+        const juce::String attribute(name);
+        const bool testFolderOnly = attribute == "block_audio_quick_load" || attribute == "force_streaming_audio";
+        if (testFolderOnly && ! inTestSongFolder)
+            continue;
+        if (keptAudioAttributes.containsKey(attribute))
+            element.setAttribute(attribute, keptAudioAttributes.getValue(attribute, {}));
+    }
+}
+
+std::unique_ptr<juce::XmlElement> PatternData::WritePatternXml(const juce::File& songFolder,
+                                                               juce::Array<juce::File>& referencedFiles,
+                                                               bool copyFlag) const
+{
+    juce::ignoreUnused(referencedFiles, copyFlag);
+
+    // 1 - 2.
+    const bool inTestSongFolder = IsInTestSongFolder(songFolder);
+    auto element = std::make_unique<juce::XmlElement>(tagName);
+    auto& e = *element;
+    GraphTEObject::WriteXml(element.get());
+    scaleLock->WriteXml(element.get());
+
+    // 3.
+    e.setAttribute("color_index", colorIndex);
+    e.setAttribute("low_note", lowNote);
+    e.setAttribute("high_note", highNote);
+    e.setAttribute("time_signature_numerator", timeSignatureNumerator);
+    e.setAttribute("time_signature_denominator", timeSignatureDenominator);
+    e.setAttribute("default_note_size", FormatXmlDouble(defaultNoteSize));
+    e.setAttribute("start_beat", FormatXmlDouble(startBeat));
+    e.setAttribute("end_beat", FormatXmlDouble(endBeat));
+    e.setAttribute("loop", loop ? 1 : 0);
+    e.setAttribute("start_playing_on_transport", startPlayingOnTransport ? 1 : 0);
+    e.setAttribute("loop_start_beat", FormatXmlDouble(loopStartBeat));
+    e.setAttribute("loop_end_beat", FormatXmlDouble(loopEndBeat));
+    e.setAttribute("loop_play_start", FormatXmlDouble(loopPlayStart));
+    e.setAttribute("active", active ? 1 : 0);
+    e.setAttribute("play_mutual_exclusive", playMutualExclusive ? 1 : 0);
+    e.setAttribute("pattern_type", patternType);
+    e.setAttribute("play_back_ratio", FormatXmlDouble(playBackRatio));
+    e.setAttribute("original_file_bpm", FormatXmlDouble(originalFileBpm));
+    ViewportData::WriteXml(element.get());
+    e.setAttribute("grid_size", FormatXmlDouble(gridSize));
+    e.setAttribute("snap_to_grid", snapToGrid ? 1 : 0);
+    e.setAttribute("show_step_sequencer", showStepSequencer ? 1 : 0);
+    if (lastNoteAutomationFunction != 0)
+        e.setAttribute("last_note_automation_function", DataFunctionText(lastNoteAutomationFunction));
+
+    // 4.
+    e.addChildElement(patternEnvelope->WriteXml("pattern_envelope", 1.0).release());
+    e.addChildElement(timelineEnvelope->WriteXml("timeline_envelope", 1.0).release());
+
+    // 5.
+    e.setAttribute("loop_xfade_length", FormatXmlDouble(loopXfadeLength));
+    e.setAttribute("use_adaptive_grid", useAdaptiveGrid ? 1 : 0);
+    e.setAttribute("use_triplets", useTriplets ? 1 : 0);
+    e.setAttribute("locked", locked ? 1 : 0);
+    keyChanges->WriteXml(element.get());
+
+    // 6.
+    if (IsMidiPattern())
+    {
+        semitones->WriteXml(element.get());
+    }
+    else if (IsDrumPattern())
+    {
+        e.setAttribute("accent", FormatXmlDouble(accent));
+        semitones->WriteXml(element.get());
+    }
+    else if (IsAudioPattern())
+    {
+        WriteAudioAttributes(e, inTestSongFolder);
+    }
+
+    // 7.
+    automationSet->WriteXml(e.createNewChildElement("automation_set"));
+    for (auto* set : drumSoundAutomationSets)
+        set->WriteXml(e.createNewChildElement("drum_sound_automation_set"));
+
+    // What was read and not understood, after our own.
+    for (int i = 0; i < keptForeignAttributes.size(); ++i)
+        if (! e.hasAttribute(keptForeignAttributes.getAllKeys()[i]))
+            e.setAttribute(keptForeignAttributes.getAllKeys()[i], keptForeignAttributes.getAllValues()[i]);
+    for (auto* child : keptForeignChildren)
+        e.addChildElement(new juce::XmlElement(*child));
+
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> PatternData::CreatePatternXml() const
+{
+    juce::Array<juce::File> files;
+    return WritePatternXml({}, files, false);
+}
+
+void PatternData::AddNote(NoteData* note)
+{
+    semitones->AddNote(note);
+}
+
+//==============================================================================
+// Placement and the loop region.
+
+double PatternData::MoveStartKeepingLength(double x, bool absolute)
+{
+    const double oldStart = startBeat;
+    const double oldEnd = endBeat;
+    const double oldLength = oldEnd - oldStart;
+
+    if (! absolute)
+        x += startBeat;
+    startBeat = x < 0.0 ? 0.0 : x;
+    SetEndBeat(oldStart < oldEnd ? startBeat + oldLength : oldEnd, true);
+    return startBeat;
+}
+
+void PatternData::SetLengthBeats(double length)
+{
+    if (length > 0.0)
+        endBeat = startBeat + length;
+}
+
+void PatternData::SetStartBeat(double x, bool keepEnvelope)
+{
+    if (x == startBeat)
+        return;
+
+    const double s = startBeat;
+    const double e = endBeat;
+
+    // 1. The timeline fades follow a start moved to the right.
+    if (! keepEnvelope && x > s)
+    {
+        auto& env = *timelineEnvelope;
+        const double fadeIn = GetFadeInLength();
+        const double fadeOut = GetFadeOutLength();
+        const double cut = x - s;
+        auto removeFadeIn = [&env]
+        {
+            env.SetAttackPoint(0.0, 1.0);
+            env.SetAttackControlPoint(0.0, 0.5);
+        };
+
+        if (x < s + fadeIn && fadeIn > 0.0)
+        {
+            const auto attack = env.GetAttackPoint();
+            env.SetAttackPoint(juce::jmax(0.0, attack.position - cut), attack.level);
+            const auto control = env.GetAttackControlPoint();
+            if (control.enabled && control.position <= cut)
+                env.SetAttackControlPoint(0.0, 0.5);
+        }
+        else if (x < e - fadeOut)
+        {
+            removeFadeIn();
+        }
+        else if (fadeOut > 0.0)
+        {
+            const auto sustain = env.GetSustainPoint();
+            env.SetSustainPoint(x - (e - fadeOut) + sustain.position, sustain.level);
+            const auto control = env.GetReleaseControlPoint();
+            if (control.enabled && e + control.position <= x)
+                env.SetReleaseControlPoint(0.0, 0.5);
+            removeFadeIn();
+        }
+    }
+
+    // 2 - 4. The content stays in place on the timeline.
+    const double b = juce::jmax(x, 0.0);
+    const double shift = s >= 0.0 ? b - s : 0.0;
+
+    if (loop)
+    {
+        startBeat = b;
+        const double length = GetLoopLengthBeats();
+        double p = loopPlayStart + shift;
+        if (loopEndBeat <= p)
+            p = loopStartBeat + WrapToRange(p - loopStartBeat, length);
+        else if (loopStartBeat <= loopPlayStart)
+            p = loopStartBeat + std::abs(WrapToRange(p - loopStartBeat, length));
+        SetLoopPlayStart(p);
+    }
+    else if (loopPlayStart + shift < 0.0)
+    {
+        startBeat = s - loopPlayStart;
+        loopPlayStart = 0.0;
+    }
+    else
+    {
+        loopPlayStart += shift;
+        startBeat = b;
+    }
+
+    // 5.
+    UpdateViewportUpperBound();
+}
+
+void PatternData::SetEndBeat(double x, bool keepEnvelope)
+{
+    if (x == endBeat)
+        return;
+
+    const double s = startBeat;
+    const double e = endBeat;
+
+    if (! keepEnvelope && x < e)
+    {
+        auto& env = *timelineEnvelope;
+        const double fadeIn = GetFadeInLength();
+        const double fadeOut = GetFadeOutLength();
+        auto removeFadeOut = [&env]
+        {
+            env.SetSustainPoint(0.0, 1.0);
+            env.SetReleaseControlPoint(0.0, 0.0);
+            env.SetReleasePoint(0.0, 0.0);
+        };
+
+        const auto attack = env.GetAttackPoint();
+        if (x < s + fadeIn && fadeIn > 0.0 && attack.position > 0.0)
+        {
+            env.SetAttackPoint(x - s, attack.level);
+            const auto control = env.GetAttackControlPoint();
+            if (control.enabled && control.position > x - s)
+                env.SetAttackControlPoint(0.0, 0.5);
+            removeFadeOut();
+        }
+        else if (x < e - fadeOut)
+        {
+            removeFadeOut();
+        }
+        else if (fadeOut > 0.0 && env.GetSustainPoint().position != 0.0)
+        {
+            const auto sustain = env.GetSustainPoint();
+            env.SetSustainPoint(e - x + sustain.position, sustain.level);
+            const auto control = env.GetReleaseControlPoint();
+            if (control.enabled && e + control.position > x)
+                env.SetReleaseControlPoint(0.0, 0.0);
+        }
+    }
+
+    endBeat = x;
+    UpdateViewportUpperBound();
+    MarkChanged();
+}
+
+void PatternData::SetLoopStartBeat(double x, bool keepEnd)
+{
+    const double length = GetLoopLengthBeats();
+    if (x >= loopEndBeat && ! keepEnd)
+        loopEndBeat = x + length;
+    loopStartBeat = (IsAudioPattern() && HasAudioPlayer() && x < 0.0) ? 0.0 : x;
+
+    if (GetLoopLengthBeats() <= 0.0)
+        return;
+    if (loop)
+        SetLoopPlayStart(loopStartBeat);
+    MarkChanged();
+}
+
+void PatternData::SetLoopEndBeat(double x, bool keepStart)
+{
+    const double length = GetLoopLengthBeats();
+    if (x <= loopStartBeat && ! keepStart)
+    {
+        x = juce::jmin(x, GetUpperBound());
+        loopStartBeat = x - length;
+    }
+    loopEndBeat = x;
+
+    if (GetLoopLengthBeats() <= 0.0)
+        return;
+    if (loop && loopEndBeat < loopPlayStart)
+        loopPlayStart = loopStartBeat;
+    MarkChanged();
+}
+
+void PatternData::SetLoopLength(double length)
+{
+    if (loop)
+        SetViewportUpperBound(length);
+    SetLoopEndBeat(loopStartBeat + length, false);
+}
+
+void PatternData::MoveLoopRegion(double x)
+{
+    const double length = GetLoopLengthBeats();
+    x = PatternDataDetail::LimitBetween(GetLowerBound(), GetUpperBound() - length, x);
+    loopStartBeat = x;
+    loopEndBeat = x + length;
+    if (loop)
+        SetLoopPlayStart(loopStartBeat);
+    MarkChanged();
+}
+
+void PatternData::MoveLoopRegionLeft()
+{
+    const double length = GetLoopLengthBeats();
+    if (loopStartBeat - length < 0.0)
+        return;
+
+    loopStartBeat -= length;
+    loopEndBeat -= length;
+
+    if (std::abs(GetLength() - length) < PatternDataDetail::tolerance)
+        ViewportData::ScrollTo(loopStartBeat);
+    else if (loopStartBeat < GetStart())
+        SetStart(loopStartBeat);
+    MarkChanged();
+}
+
+void PatternData::MoveLoopRegionRight()
+{
+    const double length = GetLoopLengthBeats();
+    if (loopEndBeat + length > GetUpperBound())
+        return;
+
+    loopStartBeat += length;
+    loopEndBeat += length;
+
+    if (std::abs(GetLength() - length) < PatternDataDetail::tolerance)
+    {
+        ViewportData::ScrollTo(loopStartBeat);
+    }
+    else
+    {
+        if (loopStartBeat < GetStart())
+            SetStart(loopStartBeat);
+        if (loopEndBeat > GetEnd())
+            SetEnd(loopEndBeat);
+    }
+    MarkChanged();
+}
+
+void PatternData::SetLoopPlayStart(double x)
+{
+    if (std::abs(x - loopPlayStart) < PatternDataDetail::tolerance)
+        return;
+    loopPlayStart = juce::jmax(0.0, juce::jmin(loopEndBeat, x));
+    SetPasteMarker(loopPlayStart);
+}
+
+void PatternData::SetLooping(bool on)
+{
+    const bool wasOn = loop;
+    if (on)
+    {
+        if (loopEndBeat == 0.0)
+        {
+            loopStartBeat = 0.0;
+            loopEndBeat = GetLengthBeats();
+            loopPlayStart = 0.0;
+        }
+        if (loopEndBeat <= loopPlayStart)
+            loopPlayStart = loopEndBeat;
+    }
+    loop = on;
+
+    juce::ignoreUnused(wasOn);
+    if (! on)
+        UpdateViewportUpperBound();
+}
+
+void PatternData::MakeOpenEnded()
+{
+    stopQueued = false;
+    endBeat = openEndedBeat;
+}
+
+void PatternData::ShiftAllNotes(double delta, double wrapLength)
+{
+    semitones->ShiftAll(delta, wrapLength);
+}
+
+bool PatternData::IsEmptyPattern() const
+{
+    return semitones->IsEmpty() && automationSet->GetNumCurves() == 0 && ! HasAudioPlayer();
+}
+
+double PatternData::GetContentLengthBeats() const
+{
+    if (IsNotePattern())
+        return semitones->GetMaxEnd();
+    return 0.0;
+}
+
+//==============================================================================
+// Editor view.
+
+PatternData::Extent PatternData::GetPitchAndTimeExtent() const
+{
+    Extent extent;
+    semitones->GetExtent(extent.earliest, extent.latest, extent.lowest, extent.highest);
+
+    const juce::ScopedLock sl(recordedNotesLock);
+    for (auto* note : recordedNotes)
+    {
+        const int pitch = SemitoneArray::ClampPitch(note->GetSemitone());
+        extent.lowest = juce::jmin(extent.lowest, pitch);
+        extent.highest = juce::jmax(extent.highest, pitch);
+    }
+    return extent;
+}
+
+int PatternData::NearestVisiblePitch(int pitch) const
+{
+    pitch = juce::jlimit(lowNoteBound, highNoteBound, pitch);
+    for (int distance = 0; distance <= 127; ++distance)
+    {
+        if (pitch - distance >= lowNoteBound && IsPitchAllowed(pitch - distance))
+            return pitch - distance;
+        if (pitch + distance <= highNoteBound && IsPitchAllowed(pitch + distance))
+            return pitch + distance;
+    }
+    return pitch;
+}
+
+int PatternData::StepRows(int pitch, int rows) const
+{
+    const int direction = rows < 0 ? -1 : 1;
+    for (int passed = 0; passed < std::abs(rows);)
+    {
+        const int next = pitch + direction;
+        if (next < lowNoteBound || next > highNoteBound)
+            break;
+        pitch = next;
+        if (IsPitchAllowed(pitch))
+            ++passed;
+    }
+    return pitch;
+}
+
+void PatternData::RecomputeKeyHeight()
+{
+    if (viewHeight > 0 && visiblePitchCount > 0)
+        keyHeight = PatternDataDetail::LimitBetween(minimumKeyHeight, maximumKeyHeight, (double) viewHeight / visiblePitchCount);
+    else
+        keyHeight = 0.0;
+}
+
+void PatternData::ZoomToNotes(bool fitTime)
+{
+    const auto extent = GetPitchAndTimeExtent();
+    double s = extent.earliest, e = extent.latest;
+    int lo = extent.lowest, hi = extent.highest;
+    if (e - s <= 0.0)
+        return;
+
+    if (hi - lo <= 11)
+    {
+        const int widen = (12 - (hi - lo)) / 2;
+        lo -= widen;
+        hi += widen;
+    }
+    if (GetUpperBound() <= 0.0)
+        SetViewportUpperBound(e);
+    if (fitTime)
+    {
+        SetStart(juce::jmax(GetLowerBound(), s - 0.25));
+        if (e + 0.25 > GetUpperBound())
+            SetViewportUpperBound(e + 0.25);
+        SetEnd(e + 0.25);
+    }
+
+    lowNote = NearestVisiblePitch(juce::jmax(lowNoteBound, lo - 2));
+    highNote = NearestVisiblePitch(juce::jmin(highNoteBound, hi + 2));
+    UpdateVisiblePitchCount();
+    RecomputeKeyHeight();
+}
+
+void PatternData::ZoomAll()
+{
+    const auto extent = GetPitchAndTimeExtent();
+    int newLow = lowNote, newHigh = highNote;
+    if (extent.highest >= extent.lowest)
+    {
+        const int range = extent.highest - extent.lowest;
+        const double half = juce::jmax(range, 12) / 2.0;
+        const int centre = extent.lowest + range / 2;
+        newLow = juce::jlimit(lowNoteBound, highNoteBound, centre - juce::roundToInt(half) - 2);
+        newHigh = juce::jlimit(lowNoteBound, highNoteBound, centre + juce::roundToInt(half) + 3);
+    }
+
+    auto showRange = [this](double from, double to)
+    {
+        SetStart(from);
+        SetEnd(to);
+    };
+    auto nearly = [](double a, double b) { return std::abs(a - b) < PatternDataDetail::tolerance; };
+
+    if (loop && nearly(GetStart(), loopStartBeat) && nearly(GetEnd(), loopEndBeat))
+    {
+        if (! (nearly(GetStart(), GetLowerBound()) && nearly(GetEnd(), GetUpperBound())))
+            showRange(GetLowerBound(), GetUpperBound());
+        if (! IsDrumPattern())
+        {
+            lowNote = newLow;
+            highNote = newHigh;
+        }
+        UpdateVisiblePitchCount();
+        return;
+    }
+
+    if (loop)
+        showRange(loopStartBeat, loopEndBeat);
+    else
+        showRange(GetLowerBound(), GetUpperBound());
+    if (! IsDrumPattern())
+    {
+        lowNote = newLow;
+        highNote = newHigh;
+    }
+    keyHeight = 0.0;
+    UpdateVisiblePitchCount();
+}
+
+void PatternData::SetViewWidth(int pixels)
+{
+    if (pixels != viewWidth)
+        viewWidth = juce::jmax(pixels, 100);
+}
+
+void PatternData::SetViewHeight(int pixels)
+{
+    if (pixels == viewHeight || pixels <= 0)
+        return;
+    const int height = juce::jmax(pixels, 100);
+
+    if (keyHeight == 0.0)
+    {
+        const int oldHeight = viewHeight == 0 ? height : viewHeight;
+        keyHeight = PatternDataDetail::LimitBetween(minimumKeyHeight, maximumKeyHeight,
+                                                    (double) oldHeight / juce::jmax(1, visiblePitchCount));
+    }
+    viewHeight = height;
+
+    if (keyHeight > 0.0 && ! IsDrumPattern())
+    {
+        double stacked = 0.0;
+        for (int n = highNote; n >= 1; --n)
+        {
+            if (! IsPitchAllowed(n))
+                continue;
+            stacked += keyHeight;
+            if (std::ceil(stacked) > height)
+            {
+                lowNote = n;
+                break;
+            }
+        }
+    }
+    UpdateVisiblePitchCount();
+}
+
+void PatternData::ZoomInPianoRoll()
+{
+    const int rows = visiblePitchCount;
+    if (rows <= 0 || viewHeight <= 0 || minimumKeyHeight >= maximumKeyHeight)
+        return;
+
+    const int k = juce::jlimit(minimumKeyHeight, maximumKeyHeight,
+                               juce::roundToInt(juce::roundToInt((double) viewHeight / rows) * 1.5));
+    if (k <= 0)
+        return;
+    const int b = std::abs(viewHeight / k - rows) / 2;
+    const int newLow = StepRows(lowNote, b);
+    const int newHigh = StepRows(highNote, -b);
+    if (newLow <= newHigh)
+    {
+        lowNote = newLow;
+        highNote = newHigh;
+    }
+    keyHeight = 0.0;
+    UpdateVisiblePitchCount();
+}
+
+void PatternData::ZoomOutPianoRoll()
+{
+    const int rows = visiblePitchCount;
+    if (rows <= 0 || viewHeight <= 0)
+        return;
+
+    const int c = juce::roundToInt((double) viewHeight / rows);
+    if (minimumKeyHeight >= c)
+        return;
+    const int k = juce::jlimit(minimumKeyHeight, maximumKeyHeight, juce::roundToInt(c * 2.0 / 3.0));
+    if (k <= 0)
+        return;
+    const int b = juce::jmax(1, std::abs(viewHeight / k - rows) / 2);
+    lowNote = StepRows(lowNote, -b);
+    highNote = StepRows(highNote, b);
+    keyHeight = 0.0;
+    UpdateVisiblePitchCount();
+}
+
+void PatternData::ZoomPitchRange(double factor)
+{
+    int c = juce::roundToInt((highNote - lowNote) * factor * 0.5);
+    if (factor > 1.0)
+        c = -c;
+    const int newLow = juce::jlimit(lowNoteBound, highNoteBound, lowNote + c);
+    const int newHigh = juce::jlimit(lowNoteBound, highNoteBound, highNote - c);
+    // A range turned inside out would show nothing: the narrowest view is one row.
+    lowNote = juce::jmin(newLow, newHigh);
+    highNote = juce::jmax(newLow, newHigh);
+    UpdateVisiblePitchCount();
+    RecomputeKeyHeight();
+}
+
+void PatternData::FitViewportToNotes()
+{
+    if (! IsNotePattern())
+        return;
+    const auto extent = GetPitchAndTimeExtent();
+    if (extent.highest < extent.lowest)
+        return;
+
+    if (extent.latest > GetUpperBound())
+        SetViewportUpperBound(extent.latest);
+    if (extent.earliest < GetStart())
+        SetStart(juce::jmax(GetLowerBound(), extent.earliest));
+    if (extent.latest > GetEnd())
+        SetEnd(extent.latest);
+
+    lowNote = juce::jmin(lowNote, juce::jmax(lowNoteBound, extent.lowest));
+    highNote = juce::jmax(highNote, juce::jmin(highNoteBound, extent.highest));
+    UpdateVisiblePitchCount();
+}
+
+bool PatternData::HasSavedRegion() const
+{
+    return savedRegionStart >= 0.0 && savedRegionEnd >= 0.0;
+}
+
+void PatternData::SaveRegion()
+{
+    savedRegionStart = selectionStart;
+    savedRegionEnd = selectionEnd;
+}
+
+int PatternData::CopySavedRegionToSelection()
+{
+    if (! HasSavedRegion())
+        return 0;
+    if (std::abs(selectionStart - savedRegionStart) < PatternDataDetail::tolerance)
+        return 0;
+    if (std::abs((savedRegionEnd - savedRegionStart) - GetSelectionLength()) >= PatternDataDetail::tolerance)
+        return 0;
+    semitones->CopyRange(savedRegionStart, savedRegionEnd, selectionStart);
+    return 1;
+}
+
+//==============================================================================
+// Pitch range and scale lock.
+
+void PatternData::SetLowNote(int pitch)
+{
+    if (pitch == lowNote)
+        return;
+    int c = juce::jlimit(lowNoteBound, highNoteBound, pitch);
+    if (IsScaleLockActive() && ! IsPitchAllowed(c))
+        c = StepToAllowedPitch(c, c > lowNote);
+    lowNote = c;
+    pitchScrollOffset = 0.0;
+    UpdateVisiblePitchCount();
+}
+
+void PatternData::SetHighNote(int pitch)
+{
+    if (pitch == highNote)
+        return;
+    int c = juce::jlimit(lowNoteBound, highNoteBound, pitch);
+    if (IsScaleLockActive() && ! IsPitchAllowed(c))
+        c = StepToAllowedPitch(c, c > lowNote);
+    const bool changed = c != highNote;
+    highNote = c;
+    pitchScrollOffset = 0.0;
+    UpdateVisiblePitchCount();
+    if (changed)
+        PostGuiNotice(DT_PATTERN, DF_VIEWPORT_NOTE_HIGH);
+}
+
+void PatternData::MoveNoteRange(int top)
+{
+    if (top == highNote)
+        return;
+    const int oldLow = lowNote, oldHigh = highNote;
+
+    if (! IsScaleLockActive())
+    {
+        const int h = highNote - lowNote;
+        highNote = juce::jlimit(h, 127, top);
+        lowNote = highNote - h;
+    }
+    else
+    {
+        highNote = juce::jmin(StepToAllowedPitch(top, top < highNote), 127);
+        lowNote = highNote + OffsetForAllowedSteps(highNote, 1 - visiblePitchCount);
+        if (lowNote < 0)
+        {
+            lowNote = 0;
+            highNote = OffsetForAllowedSteps(0, visiblePitchCount - 1);
+        }
+    }
+
+    if (lowNote != oldLow || highNote != oldHigh)
+        PostGuiNotice(DT_PATTERN, DF_VIEWPORT_NOTE_LOW);
+}
+
+void PatternData::SetLowNoteBound(int pitch)
+{
+    if (IsDrumPattern())
+        lowNoteBound = juce::jlimit(0, 127, pitch);
+}
+
+void PatternData::SetHighNoteBound(int pitch)
+{
+    if (IsDrumPattern())
+        highNoteBound = juce::jlimit(0, 127, pitch);
+}
+
+void PatternData::SetDrumPitchRange(bool on)
+{
+    if (on)
+    {
+        SetLowNoteBound(firstDrumNote);
+        SetHighNoteBound(firstDrumNote + 7);
+        lowNote = firstDrumNote;
+        highNote = firstDrumNote + 7;
+    }
+    else
+    {
+        SetLowNoteBound(0);
+        SetHighNoteBound(127);
+    }
+    UpdateVisiblePitchCount();
+}
+
+bool PatternData::IsPitchAllowed(int pitch) const
+{
+    if (scaleLock == nullptr)
+        return true;
+    return ! scaleLock->IsActive() || scaleLock->IsNoteInScale(pitch);
+}
+
+int PatternData::StepToAllowedPitch(int pitch, bool flag) const
+{
+    if (! IsScaleLockActive())
+        return pitch;
+    const int step = ((flag && IsDrumPattern()) || (! flag && ! IsDrumPattern())) ? 1 : -1;
+    int q = pitch;
+    while (! IsPitchAllowed(q) && q >= 1 && q <= 126)
+        q += step;
+    return IsPitchAllowed(q) ? q : pitch;
+}
+
+int PatternData::CountAllowedSteps(int from, int to) const
+{
+    if (! IsScaleLockActive())
+        return to - from;
+    const int direction = to < from ? -1 : 1;
+    int count = 0;
+    for (int q = from; q != to;)
+    {
+        q += direction;
+        if (IsPitchAllowed(q))
+            ++count;
+    }
+    return direction * count;
+}
+
+int PatternData::OffsetForAllowedSteps(int from, int n) const
+{
+    if (! IsScaleLockActive())
+        return n;
+    const int direction = n <= 0 ? -1 : 1;
+    int offset = 0;
+    for (int passed = 0; passed < std::abs(n);)
+    {
+        if (std::abs(offset + direction) > 127)
+            break;
+        offset += direction;
+        if (IsPitchAllowed(from + offset))
+            ++passed;
+    }
+    return offset;
+}
+
+int PatternData::GetScaleStepsPerOctave() const
+{
+    return IsScaleLockActive() ? scaleLock->GetNoteCount() : 12;
+}
+
+int PatternData::UpdateVisiblePitchCount()
+{
+    if (IsScaleLockActive())
+    {
+        int count = 0;
+        for (int p = lowNote; p <= highNote; ++p)
+            if (IsPitchAllowed(p))
+                ++count;
+        visiblePitchCount = count;
+    }
+    else
+    {
+        visiblePitchCount = juce::jmax(highNote - lowNote + 1, 1);
+    }
+    return highNote;
+}
+
+void PatternData::SetScaleLock(const ScaleLockData& settings)
+{
+    scaleLock->CopyFrom(&settings);
+    DeselectAllNotes();
+
+    if (IsScaleLockActive())
+    {
+        int low = lowNote;
+        while (! IsPitchAllowed(low) && low < highNote - 1)
+            ++low;
+        int high = highNote;
+        while (! IsPitchAllowed(high) && high > low + 1)
+            --high;
+        if (low < high - 1)
+        {
+            SetLowNote(low);
+            SetHighNote(high);
+        }
+        DeselectAllNotes();
+    }
+    UpdateVisiblePitchCount();
+}
+
+void PatternData::SetScaleLockActive(bool on)
+{
+    if (scaleLock == nullptr || scaleLock->IsActive() == on)
+        return;
+    scaleLock->SetActive(on);
+    if (on)
+        DeselectAllNotes();
+    UpdateVisiblePitchCount();
+}
+
+void PatternData::ApplyScaleChange(const ScaleLockData& settings)
+{
+    if (! settings.IsActive() || ! IsScaleLockActive())
+        return;
+    if (settings.GetRootKey() == scaleLock->GetRootKey() && settings.GetMode() == scaleLock->GetMode())
+        return;
+
+    const auto notes = semitones->GetAllNotes();
+    for (int i = 0; i < notes->GetCount(); ++i)
+    {
+        NoteData::Ptr note = notes->GetNote(i);
+        const int pitch = note->GetSemitone();
+        const int degree = scaleLock->GetAbsoluteDegree(pitch);
+        const int newPitch = juce::jlimit(0, 127, settings.TransposeInScale(settings.GetRootKey() % 12, degree));
+        if (newPitch == pitch)
+            continue;
+        semitones->Remove(note.get());
+        note->SetSemitone(newPitch);
+        semitones->AddNote(note.get());
+    }
+
+    SetScaleLock(settings);
+    MarkChanged();
+}
+
+//==============================================================================
+// Time signature, grid, selection, paste marker.
+
+void PatternData::ChangeTimeSignature(int numerator, int denominator)
+{
+    if (numerator == timeSignatureNumerator && denominator == timeSignatureDenominator)
+        return;
+    // A bar of no beats (or a beat of no length) cannot be drawn or divided: refused.
+    if (numerator <= 0 || denominator <= 0)
+    {
+        LogSessionMessage("Time signature " + juce::String(numerator) + "/" + juce::String(denominator) + " refused",
+                          "PatternData::ChangeTimeSignature()");
+        return;
+    }
+
+    const int oldNumerator = timeSignatureNumerator;
+    auto convert = [oldNumerator, numerator](double length)
+    {
+        return (double) std::lround(length / oldNumerator) * numerator;
+    };
+    const double newLoop = convert(GetLoopLengthBeats());
+    const double newSelection = convert(GetSelectionLength());
+    const double newView = convert(GetLength());
+    const double newBounds = convert(GetUpperBound() - GetLowerBound());
+
+    timeSignatureNumerator = numerator;
+    timeSignatureDenominator = denominator;
+    if (denominator == 4)
+        gridSize = 0.25;
+    else if (denominator == 8)
+        gridSize = 0.125;
+    else if (denominator == 16)
+        gridSize = 0.0625;
+
+    if (! IsDrumPattern())
+        return;
+
+    if (newBounds > 0.0)
+        SetViewportUpperBound(GetLowerBound() + newBounds);
+    if (newLoop > 0.0)
+        SetLoopEndBeat(loopStartBeat + newLoop, false);
+    if (newView > 0.0)
+        SetEnd(GetStart() + newView);
+    selectionStart = 0.0;
+    if (newSelection > 0.0)
+    {
+        SetViewportUpperBound(selectionStart + newSelection);
+        selectionEnd = selectionStart + newSelection;
+    }
+    else
+    {
+        SetStart(0.0);
+        SetViewportUpperBound(numerator);
+        selectionEnd = numerator;
+        SetEnd(numerator);
+    }
+}
+
+double PatternData::GetBeatsPerBar() const
+{
+    if (timeSignatureDenominator == 0)
+        return 0.0;
+    return 4.0 / timeSignatureDenominator * timeSignatureNumerator;
+}
+
+void PatternData::SetSelectionStartBeat(double beat)
+{
+    selectionStart = PatternDataDetail::LimitBetween(GetLowerBound(), GetUpperBound(), beat);
+}
+
+void PatternData::SetSelectionEndBeat(double beat)
+{
+    selectionEnd = PatternDataDetail::LimitBetween(GetLowerBound(), GetUpperBound(), beat);
+}
+
+void PatternData::SetPasteMarker(double beat)
+{
+    if (std::abs(beat - pasteMarker) < PatternDataDetail::tolerance)
+        return;
+    pasteMarker = PatternDataDetail::LimitBetween(GetLowerBound(), GetUpperBound(), beat);
+    PostGuiNotice(DT_PATTERN, DF_PASTE_MARKER);
+}
+
+bool PatternData::IsStepSequencerMode() const
+{
+    if (IsDrumPattern())
+        return true;
+    return IsMidiPattern() && stepSequencerMode;
+}
+
+//==============================================================================
+// Viewport overrides.
+
+double PatternData::SetViewportStart(double x)
+{
+    const double width = GetLength();
+    if (IsAudioPattern() && HasAudioPlayer())
+        x = PatternDataDetail::LimitBetween(0.0, juce::jmax(GetUpperBound() - width, 0.0), x);
+    if (GetUpperBound() >= x + width)
+        return ViewportData::ScrollTo(x);
+    return ViewportData::ScrollTo(juce::jmax(GetLowerBound(), GetUpperBound() - width));
+}
+
+void PatternData::SetViewportUpperBound(double x)
+{
+    const double oldBound = GetUpperBound();
+    const double newBound = juce::jmax(x, 0.0);
+    ViewportData::SetUpperBound(newBound);
+
+    // The visible range stays inside its bounds, as reading repairs it: otherwise a saved view
+    // would read back as another.
+    if (GetEnd() > newBound)
+        SetEnd(newBound);
+    if (GetEnd() <= GetStart())
+        SetStart(GetLowerBound());
+
+    if (patternEnvelope == nullptr)
+        return;
+    const auto sustain = patternEnvelope->GetSustainPoint();
+    const auto release = patternEnvelope->GetReleasePoint();
+    const double tol = PatternDataDetail::tolerance;
+    const bool atEdge = std::abs(sustain.position) < tol || std::abs(sustain.position - oldBound) < tol;
+    if (atEdge && std::abs(sustain.position - release.position) < tol)
+    {
+        patternEnvelope->SetSustainPoint(newBound, 1.0);
+        patternEnvelope->SetReleasePoint(newBound, 0.0);
+    }
+}
+
+void PatternData::UpdateViewportUpperBound()
+{
+    if (! IsMidiPattern() || HasAudioPlayer())
+        return;
+    SetLowerBound(0.0);
+    SetViewportUpperBound(juce::jmax(loopEndBeat, GetContentLengthBeats() + 4.0));
 }

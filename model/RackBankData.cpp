@@ -368,3 +368,15 @@ void RackBankData::WriteXml(juce::XmlElement* element, const juce::File& songFol
         rack->WriteXml(element->createNewChildElement("rack"), songFolder);
     }
 }
+
+bool RackBankData::CopyChainSettingsFrom(const RackBankData* other)
+{
+    if (other == nullptr || other == this)
+        return true;
+
+    const int count = juce::jmin(GetNumRacks(), other->GetNumRacks());
+    for (int i = 0; i < count; ++i)
+        if (auto* rack = GetRack(i))
+            rack->CopyChainSettingsFrom(other->GetRack(i), 0);
+    return true;
+}

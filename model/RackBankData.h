@@ -99,6 +99,9 @@ public:
     //==========================================================================
     // The largest latency of the ordinary racks plus the largest of the racks of type bit 2.
     int GetMaxLatency() const;
+    // For every index present in both banks, the rack takes over the other rack's chain settings
+    // (RackData::CopyChainSettingsFrom with flag 0). True.
+    bool CopyChainSettingsFrom(const RackBankData* other);
     // RackData::SetJackRampLength on every rack.
     void SetJackRampLength(int samples);
 

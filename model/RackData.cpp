@@ -4,14 +4,20 @@
 #include "hosting/StreamProcessorData.h"
 #include "audio/AudioInterfaceProcessor.h"
 #include "hosting/XmlHelpers.h"
+#include "model/AudioParticle.h"
+#include "model/ParticlePools.h"
 #include "model/RackBankData.h"
+#include "model/RenderCompletionCounter.h"
 #include "model/SignalChainData.h"
 #include "model/StereoSampleDelayQueue.h"
+#include "model/VUMeterSink.h"
 #include "server/DataVar.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
 #include "server/ServerServices.h"
+#include "shell/AppGlobals.h"
 #include "shell/NumericCompare.h"
+#include "views/Options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,6 +28,8 @@ constexpr double faderUnity = 0.8;
 constexpr double faderMinimumDb = -50.0;
 // Cuts closer than this to their ends count as at the end.
 constexpr double cutTolerance = 0.0001;
+// Room for the chain's audio outputs collected in one block (a chain has two).
+constexpr int maxCollectedOutputs = 16;
 
 // True when the text is a whole decimal number (optional sign).
 bool IsIntegerText(const juce::String& text)
@@ -80,6 +88,14 @@ RackData::RackData(int type)
     if (IsMain())
         SetOutputChannels(0, 1);
     automationSet->SetParent(this);
+
+    // Racks are timed one block now and then, at a random phase so that they do not all measure
+    // in the same block.
+    if (g_options.measure_track_performance)
+    {
+        const int n = juce::jmax((int) (0.1 * AudioInterfaceProcessor::GetSampleRate()), 44100);
+        StartPerformanceMeasurement(n + juce::Random::getSystemRandom().nextInt(n));
+    }
 }
 
 RackData::~RackData()
@@ -97,7 +113,211 @@ int RackData::GetDataType() const
 
 juce::ThreadPoolJob::JobStatus RackData::runJob()
 {
-    return jobHasFinished;
+    const int result = Process();
+    if (result == 0 && completionCounter != nullptr)
+        std::exchange(completionCounter, nullptr)->Signal();
+    return result == 0 ? jobHasFinished : jobNeedsRunningAgain;
+}
+
+//==============================================================================
+void RackData::StartPerformanceMeasurement(int intervalSamples)
+{
+    measureInterval = juce::jmax(1, intervalSamples);
+    measureCounter = 0;
+}
+
+int RackData::Process()
+{
+    const bool feedsSends = GetSendCount() > 0 && sendsEnabled && ! IsNoSendInputRack() && ! IsMain();
+    if (feedsSends && IsPreInserts())
+        for (int j = 0; j < GetNumAudioInputs(); ++j)
+            if (auto* held = PeekAudioInput(j))
+                ProcessSends(held, j);
+
+    double start = -1.0;
+    if (measureInterval > 0 && g_options.measure_track_performance && measureCounter >= measureInterval)
+    {
+        start = juce::Time::getMillisecondCounterHiRes();
+        measureCounter -= measureInterval;
+    }
+    if (measureInterval > 0)
+        measureCounter += AudioInterfaceProcessor::GetBlockSize();
+
+    int result = 0;
+    SignalChainData::Ptr chain(GetFirstChain());
+    if (chain != nullptr)
+    {
+        if (bypassed || frozen)
+        {
+            PassInputsToOutputsOf(this);
+        }
+        else
+        {
+            PassInputsTo(chain.get());
+            result = chain->Render(std::exchange(chainContext, nullptr), chainRenderFlag);
+        }
+    }
+
+    if (start >= 0.0)
+        lastProcessDuration.store(juce::jmax(0.0, juce::Time::getMillisecondCounterHiRes() - start),
+                                  std::memory_order_relaxed);
+
+    if (result == 0 && chain != nullptr)
+        PostProcess();
+    return result;
+}
+
+void RackData::PostProcess()
+{
+    using namespace RackDataDetail;
+
+    auto* chain = GetFirstChain();
+    if (chain == nullptr)
+        return;
+
+    const int n = juce::jmax(GetNumAudioOutputs(), chain->GetNumAudioOutputs());
+    std::array<AudioParticle*, maxCollectedOutputs> events {};
+    int count = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        auto* event = chain->TakeAudioOutput(j);
+        if (event == nullptr)
+            continue;
+        if (count < maxCollectedOutputs)
+            events[(size_t) count++] = event;
+        else
+            ReleaseParticle(event);
+    }
+
+    // Every channel carries the sum of all channels.
+    if (forceMono && count > 1)
+    {
+        for (int k = 1; k < count; ++k)
+            events[0]->MixFrom(events[(size_t) k], false);
+        for (int k = 1; k < count; ++k)
+            events[(size_t) k]->CopyFrom(events[0]);
+    }
+
+    // Delay compensation runs the left and right events through the queue's two rings in place
+    // (the same samples as passing them through its jacks, without a new particle per side);
+    // the queue has nothing for further channels, which go silent while it delays.
+    if (g_options.use_delay_compensation && delayQueue->GetCapacity() > 0)
+    {
+        const int sides = juce::jmin(count, 2);
+        float* channels[2] = { nullptr, nullptr };
+        int samples = 0;
+        for (int j = 0; j < sides; ++j)
+        {
+            auto& buffer = events[(size_t) j]->GetBuffer();
+            channels[j] = buffer.getWritePointer(0);
+            samples = j == 0 ? events[0]->GetNumSamples() : juce::jmin(samples, events[(size_t) j]->GetNumSamples());
+        }
+        if (sides > 0)
+        {
+            juce::AudioBuffer<float> view(channels, sides, samples);
+            delayQueue->ProcessBuffer(view, samples);
+        }
+        for (int j = 2; j < count; ++j)
+            events[(size_t) j]->GetBuffer().clear();
+    }
+
+    for (int j = 0; j < count; ++j)
+        PushAudioOutput(events[(size_t) j], j, true);
+
+    ProcessOutputStage();
+
+    const bool feedsSends = GetSendCount() > 0 && sendsEnabled && ! IsNoSendInputRack() && ! IsMain();
+    if (feedsSends && IsPostInserts())
+        for (int j = 0; j < GetNumAudioOutputs(); ++j)
+            if (auto* held = PeekAudioOutput(j))
+                ProcessSends(held, j);
+
+    if (silencedBySendSolo || muteBySolo)
+        SilenceOutputs();
+
+    const int midiOutputs = juce::jmax(GetNumMidiOutputs(), chain->GetNumMidiOutputs());
+    for (int m = 0; m < midiOutputs; ++m)
+        if (auto* midiEvents = chain->TakeMidiOutput(m))
+            PushMidiOutput(midiEvents, m);
+}
+
+void RackData::ProcessOutputStage()
+{
+    // The high- and low-cut filters, the repeaters and the spectrum analyser arrive with the
+    // built-in effects; their place in the strip is before and after the meters.
+    MeterSide(0);
+    MeterSide(1);
+
+    if (! g_shutting_down.load())
+        if (auto* sink = VUMeterSink::Get())
+            sink->PushLevels(DT_TRACK, DF_AUDIO_OUTPUT_VU, ownerId, ownerId, GetMeterLevel(0), GetMeterLevel(1));
+
+    if (phaseInvert)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            auto* event = PeekAudioOutput(side);
+            if (event == nullptr || event->GetBuffer().hasBeenCleared())
+                continue;
+            auto* data = event->GetBuffer().getWritePointer(0);
+            juce::FloatVectorOperations::negate(data, data, event->GetNumSamples());
+        }
+    }
+
+    if (mute)
+        SilenceOutputs();
+}
+
+void RackData::MeterSide(int side)
+{
+    auto& meter = meters[(size_t) side];
+    meter = {};
+
+    auto* event = PeekAudioOutput(side);
+    if (event == nullptr || event->GetBuffer().hasBeenCleared())
+        return;
+
+    const int n = event->GetNumSamples();
+    const auto* data = event->GetBuffer().getReadPointer(0);
+    if (n <= 0)
+        return;
+
+    const auto range = juce::FloatVectorOperations::findMinAndMax(data, n);
+    meter.lowest = range.getStart();
+    meter.highest = range.getEnd();
+    for (int start = 0; start < n && meter.numPeaks < maxMeterPeaks; start += meterStep)
+    {
+        const auto stretch = juce::FloatVectorOperations::findMinAndMax(data + start, juce::jmin(meterStep, n - start));
+        meter.peaks[(size_t) meter.numPeaks++] = juce::jmax(std::abs(stretch.getStart()), std::abs(stretch.getEnd()));
+    }
+}
+
+double RackData::GetMeterLevel(int side) const
+{
+    if (! juce::isPositiveAndBelow(side, 2))
+        return 0.0;
+    const auto& meter = meters[(size_t) side];
+    return (double) juce::jmax(std::abs(meter.lowest), std::abs(meter.highest));
+}
+
+int RackData::GetNumMeterPeaks(int side) const
+{
+    return juce::isPositiveAndBelow(side, 2) ? meters[(size_t) side].numPeaks : 0;
+}
+
+float RackData::GetMeterPeak(int side, int index) const
+{
+    if (! juce::isPositiveAndBelow(side, 2) || ! juce::isPositiveAndBelow(index, meters[(size_t) side].numPeaks))
+        return 0.0f;
+    return meters[(size_t) side].peaks[(size_t) index];
+}
+
+void RackData::SilenceOutputs()
+{
+    for (int j = 0; j < GetNumAudioOutputs(); ++j)
+        ReleaseParticle(TakeAudioOutput(j));
+    for (int m = 0; m < GetNumMidiOutputs(); ++m)
+        ReleaseParticle(TakeMidiOutput(m));
 }
 
 //==============================================================================
@@ -180,6 +400,9 @@ void RackData::SetOutputChannels(int left, int right)
 void RackData::SetChainFlag(int value)
 {
     chainFlag = value;
+    for (int i = 0; i < GetNumChildren(); ++i)
+        if (auto* chain = GetChain(i))
+            chain->SetChainFlag(value);
 }
 
 void RackData::SetOwnerId(int id)
@@ -301,6 +524,10 @@ void RackData::SaveUnfreezeValues()
 void RackData::BeginFreeze()
 {
     frozen = true;
+    if (auto* chain = GetFirstChain())
+        for (int i = 0; i < chain->GetNumChildren(); ++i)
+            if (auto* slot = chain->GetSlot(i))
+                slot->Freeze();
 }
 
 void RackData::Unfreeze()
@@ -321,6 +548,48 @@ void RackData::Unfreeze()
         // them a second time.
         hasUnfreezeValues = false;
     }
+
+    if (auto* chain = GetFirstChain())
+        for (int i = 0; i < chain->GetNumChildren(); ++i)
+            if (auto* slot = chain->GetSlot(i))
+                slot->Unfreeze();
+}
+
+//==============================================================================
+void RackData::CopyChainSettingsFrom(const RackData* other, int flag)
+{
+    juce::ignoreUnused(flag);
+    if (other == nullptr || other == this)
+        return;
+
+    const int count = juce::jmin(GetNumChildren(), other->GetNumChildren());
+    for (int i = 0; i < count; ++i)
+    {
+        auto* mine = GetChain(i);
+        auto* theirs = other->GetChain(i);
+        if (mine != nullptr && theirs != nullptr)
+            mine->CopySettingsFrom(*theirs);
+    }
+
+    // An input chain copied from the other rack names the chain at the same place here; one that
+    // would close a loop is dropped.
+    for (int i = 0; i < GetNumChildren(); ++i)
+    {
+        auto* chain = GetChain(i);
+        auto* target = chain != nullptr ? chain->GetTargetChain() : nullptr;
+        if (target == nullptr)
+            continue;
+        auto* local = IndexOfChildObject(target) >= 0 ? target : GetChain(other->IndexOfChildObject(target));
+        chain->SetTargetChain(this, nullptr);
+        if (local != nullptr)
+            chain->SetTargetChain(this, local);
+    }
+}
+
+void RackData::PrepareFirstChain(double sampleRate, int blockSize)
+{
+    if (auto* chain = GetFirstChain())
+        chain->PrepareToPlay(sampleRate, blockSize);
 }
 
 //==============================================================================
@@ -336,6 +605,7 @@ void RackData::InsertSignalChain(SignalChainData* chain, int index)
 
     SignalChainData::Ptr held(chain);
     chain->SetParent(this);
+    chain->SetChainFlag(chainFlag);
 
     bool anotherSoloed = false;
     for (int i = 0; i < GetNumChildren(); ++i)

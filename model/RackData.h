@@ -4,14 +4,18 @@
 #include "model/IOBox.h"
 #include "model/SendTrackBroadcaster.h"
 
+#include <array>
+#include <atomic>
 #include <memory>
 
 class DataVar;
 class DrumSound;
 class PluginPlayHead;
+class RenderCompletionCounter;
 class SignalChainData;
 class StereoSampleDelayQueue;
 class StreamProcessorData;
+class TrackData;
 namespace juce { class PluginDescription; }
 
 //==============================================================================
@@ -29,7 +33,8 @@ namespace juce { class PluginDescription; }
 // the bank), 5 sub-track master. Every rack has two audio outputs.
 //
 // Locks: none of its own. Settings change under the graph server's lock; the audio thread renders
-// the rack under the same lock.
+// the rack under the same lock (a rack renders on the audio thread, or as the "Rack Thread" job
+// on a "SignalChain Pool" thread while the song waits).
 class RackData : public ChildListData,
                  public IOBox,
                  public juce::ThreadPoolJob,
@@ -75,9 +80,40 @@ public:
     // WriteXml (element, {}).
     void WriteXml(juce::XmlElement* element) const override;
 
-    // The rack's pool job ("Rack Thread"): its block rendering arrives with the engine; it now
-    // finishes at once.
+    // The rack's pool job ("Rack Thread"), on a "SignalChain Pool" thread: Process; when that
+    // answers 0 and a completion counter is set, the counter is signalled once and forgotten.
+    // Answers Process's result (0: finished).
     JobStatus runJob() override;
+
+    //==========================================================================
+    // Block rendering. Audio thread or a "SignalChain Pool" thread, under the song's render
+    // (the graph server's lock held); nothing here allocates.
+
+    // One block: pre-insert sends from the input jacks, then the input events through the first
+    // chain (straight to the outputs when bypassed or frozen), then PostProcess. Answers the
+    // chain's result, 0 without a chain (the inputs then stay where they are).
+    int Process();
+    // After the chain: its audio outputs (force mono, delay compensation while the option
+    // "use_delay_compensation" is on) into the rack's output jacks, ProcessOutputStage,
+    // post-insert sends, silencing by send solo or solo, and the chain's MIDI outputs.
+    void PostProcess();
+    // The strip on output jacks 0 (left) and 1 (right): metering (the level before any mute),
+    // phase inversion, then mute.
+    void ProcessOutputStage();
+    // Measuring on with that interval in samples (at least 1): while the option
+    // "measure_track_performance" is on, one block per interval is timed.
+    void StartPerformanceMeasurement(int intervalSamples);
+    bool IsMeasuringPerformance() const             { return measureInterval > 0; }
+    // The duration of the last timed block in milliseconds (0 until one was timed).
+    double GetLastProcessDuration() const           { return lastProcessDuration.load(std::memory_order_relaxed); }
+
+    // The meter of the last block: the larger magnitude of each side's lowest and highest sample
+    // (0 left, 1 right), and one peak magnitude per meter step of samples.
+    static constexpr int meterStep = 128;
+    static constexpr int maxMeterPeaks = 64;
+    double GetMeterLevel(int side) const;
+    int GetNumMeterPeaks(int side) const;
+    float GetMeterPeak(int side, int index) const;
 
     //==========================================================================
     // XML of the element "rack". songFolder is handed to the chains for their file references.
@@ -149,12 +185,14 @@ public:
     bool IsSilencedBySendSolo() const               { return silencedBySendSolo; }
     void SetChainRenderFlag(bool on)                { chainRenderFlag = on; }
     bool GetChainRenderFlag() const                 { return chainRenderFlag; }
-    void SetChainContext(void* context)             { chainContext = context; }
-    void* GetChainContext() const                   { return chainContext; }
-    // The render's counter of outstanding racks (its type arrives with the engine).
-    void SetCompletionCounter(void* counter)        { completionCounter = counter; }
-    void* GetCompletionCounter() const              { return completionCounter; }
-    // The flag word handed to the chains with each block.
+    // The track the next Process renders the first chain for (handed over once: Process clears
+    // it).
+    void SetChainContext(TrackData* context)        { chainContext = context; }
+    TrackData* GetChainContext() const              { return chainContext; }
+    // The render's counter of outstanding racks: runJob signals it once.
+    void SetCompletionCounter(RenderCompletionCounter* counter) { completionCounter = counter; }
+    RenderCompletionCounter* GetCompletionCounter() const       { return completionCounter; }
+    // Stores the flag word and hands it to every chain.
     void SetChainFlag(int value);
     int GetChainFlag() const                        { return chainFlag; }
     // Stores it and hands it to every chain.
@@ -199,6 +237,13 @@ public:
 
     //==========================================================================
     // Freeze.
+    // For each index present in both racks, the chain takes over the other chain's settings
+    // (SignalChainData::CopySettingsFrom); then every chain's input chain is checked again.
+    // Nothing for null or itself.
+    void CopyChainSettingsFrom(const RackData* other, int flag);
+    // Every slot of the first chain is prepared for that rate and block size.
+    void PrepareFirstChain(double sampleRate, int blockSize);
+
     // Unfreeze gain, pan, low and high cut := the current values; has unfreeze values := true.
     void SaveUnfreezeValues();
     // frozen := true: the rack passes its input straight to its outputs.
@@ -263,6 +308,10 @@ public:
     GraphTEObject* FindByUid(const juce::String& uidText, bool select);
 
 private:
+    // Every audio output event released, every MIDI output cleared.
+    void SilenceOutputs();
+    // The meter of output jack `side` (0, 1) for this block.
+    void MeterSide(int side);
     void ReleaseNotesWhenSilent();
     void UpdateChainSoloMutes();
 
@@ -298,8 +347,21 @@ private:
     int chainFlag = 0;
     PluginPlayHead* repeaterPlayHead = nullptr;
     bool sendsEnabled = true;
-    void* chainContext = nullptr;
-    void* completionCounter = nullptr;
+    TrackData* chainContext = nullptr;
+    RenderCompletionCounter* completionCounter = nullptr;
+    // Performance measurement.
+    int measureInterval = 0;
+    int measureCounter = 0;
+    std::atomic<double> lastProcessDuration { 0.0 };
+    // The meter of the last block, per side.
+    struct SideMeter
+    {
+        float lowest = 0.0f;
+        float highest = 0.0f;
+        int numPeaks = 0;
+        std::array<float, maxMeterPeaks> peaks {};
+    };
+    std::array<SideMeter, 2> meters;
     bool phaseInvert = false;
     DrumSound* drumSound = nullptr;
     bool chainRenderFlag = false;

@@ -2,10 +2,16 @@
 
 #include "hosting/StreamProcessorData.h"
 #include "hosting/XmlHelpers.h"
+#include "model/AudioParticle.h"
+#include "model/MidiParticle.h"
+#include "model/ParticlePools.h"
 #include "model/RackData.h"
+#include "model/SongData.h"
 #include "model/TrackData.h"
+#include "model/VUMeterSink.h"
 #include "server/DataVar.h"
 #include "server/RequestVocabulary.h"
+#include "shell/AppGlobals.h"
 #include "views/Options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,6 +21,82 @@ namespace SignalChainDataDetail
 // Kind 21: an audio effect that takes the chain's pending sidechain source.
 constexpr int sidechainEffectKind = 21;
 constexpr int highestMidiChannel = 15;
+
+// The meter value of a MIDI event: its velocity / 127 for a note on or off, else 1.
+double MidiMeterValue(const MidiParticle& midi)
+{
+    const auto* message = midi.GetMessage().GetMessage();
+    if (message != nullptr && (message->isNoteOn(true) || message->isNoteOff(true)))
+        return (double) message->getVelocity() / 127.0;
+    return 1.0;
+}
+
+double AudioMeterValue(const AudioParticle* audio)
+{
+    return audio != nullptr ? (double) audio->GetMagnitude() : 0.0;
+}
+
+// Each note on or off of the chain is moved to the channel (1..16); a note on at velocity 0 becomes
+// a note off. Other events stay as they are.
+void RewriteNoteChannels(MidiParticle* midi, int channel)
+{
+    for (auto* particle = midi; particle != nullptr; particle = GetNextMidiParticle(particle))
+    {
+        const auto* message = particle->GetMessage().GetMessage();
+        if (message == nullptr)
+            continue;
+
+        MidiEventRecord record(particle->GetMessage());
+        if (message->isNoteOn(false))
+            record.SetMessage(juce::MidiMessage::noteOn(channel, message->getNoteNumber(), message->getVelocity()));
+        else if (message->isNoteOff(true))
+            record.SetMessage(juce::MidiMessage::noteOff(channel, message->getNoteNumber(), message->getVelocity()));
+        else
+            continue;
+        particle->SetMessage(record);
+    }
+}
+
+// The track's rack's first chain, or null.
+SignalChainData* FirstChainOf(const TrackData* track)
+{
+    auto* rack = track != nullptr ? track->GetRack() : nullptr;
+    return rack != nullptr ? rack->GetFirstChain() : nullptr;
+}
+
+// A sub track that plays the instrument (by uid) through its own rack.
+bool PlaysInstrument(const TrackData* track, const StreamProcessorData& instrument)
+{
+    if (track == nullptr || ! track->HasSubTrackMaster() || track->IsDrumSoundTrack() || track->GetRack() == nullptr)
+        return false;
+    auto* master = track->GetSubTrackMasterInstrument();
+    return master != nullptr && master->GetUid() == instrument.GetUid();
+}
+
+// True when a sub track of the instrument after position `from` of the song reads the output
+// channel too: the particle is then needed twice.
+bool ChannelReadLater(const SongData& song, int from, const StreamProcessorData& instrument, int channel)
+{
+    for (int i = from + 1; i < song.GetNumTracks(); ++i)
+    {
+        auto* track = song.GetTrack(i);
+        if (! PlaysInstrument(track, instrument))
+            continue;
+        if (auto* chain = FirstChainOf(track))
+            if (chain->GetSubTrackAudioChannel1() == channel || chain->GetSubTrackAudioChannel2() == channel)
+                return true;
+    }
+    return false;
+}
+
+// The particle of the slot's output jack: taken, or a copy while a later reader needs it too.
+AudioParticle* TakeOrCopyOutput(StreamProcessorData& slot, int channel, bool copy)
+{
+    if (! copy)
+        return slot.TakeAudioOutput(channel);
+    auto* held = slot.PeekAudioOutput(channel);
+    return held != nullptr ? ObtainAudioParticleChain(held) : nullptr;
+}
 } // namespace SignalChainDataDetail
 
 //==============================================================================
@@ -515,6 +597,331 @@ int SignalChainData::GetLatency() const
     }
 
     return latency;
+}
+
+//==============================================================================
+void SignalChainData::CopySettingsFrom(const SignalChainData& other)
+{
+    if (&other == this)
+        return;
+
+    gain = other.gain;
+    pan = other.pan;
+    SetSolo(other.solo);
+    SetMute(other.mute);
+    transpose = other.transpose;
+    lowKey = other.lowKey;
+    highKey = other.highKey;
+    SetInputMidiChannel(other.inputMidiChannel);
+    SetTargetMidiChannel(other.targetMidiChannel);
+    targetChain = other.targetChain;
+    midiCompressionLow = other.midiCompressionLow;
+    midiCompressionHigh = other.midiCompressionHigh;
+    midiCompressionRatio = other.midiCompressionRatio;
+    midiCompressionFullOn = other.midiCompressionFullOn;
+}
+
+void SignalChainData::PrepareToPlay(double sampleRate, int blockSize)
+{
+    for (int i = 0; i < GetNumChildren(); ++i)
+        if (auto* slot = GetSlot(i))
+            slot->PrepareToPlay(sampleRate, blockSize);
+
+    // The capture buffer of a block of this size exists before the first block captures.
+    if (blockSize > 0)
+        captureBuffer.setSize(2, blockSize, false, true, true);
+}
+
+//==============================================================================
+void SignalChainData::CaptureInto(AudioParticle* left, AudioParticle* right, bool clearSilentSource)
+{
+    const int n = left->GetBuffer().getNumSamples();
+    if (captureBuffer.getNumChannels() != 2 || captureBuffer.getNumSamples() != n)
+        captureBuffer.setSize(2, n, false, false, true);
+    if (n <= 0)
+        return;
+
+    const auto copyChannel = [this, n, clearSilentSource](const AudioParticle* source, int channel)
+    {
+        if (source == nullptr || (clearSilentSource && source->GetBuffer().hasBeenCleared()))
+        {
+            captureBuffer.clear(channel, 0, n);
+            return;
+        }
+        captureBuffer.copyFrom(channel, 0, source->GetBuffer(), 0, 0, juce::jmin(n, source->GetBuffer().getNumSamples()));
+    };
+    copyChannel(left, 0);
+    copyChannel(right, 1);
+}
+
+void SignalChainData::FeedInputMeters(StreamProcessorData* slot, MidiParticle* midi, AudioParticle* left,
+                                      AudioParticle* right)
+{
+    using namespace SignalChainDataDetail;
+
+    auto* sink = VUMeterSink::Get();
+    if (slot == nullptr || g_shutting_down.load() || sink == nullptr || ownerTrackIndex < 0 || ! (metersOn || rackMetersOn))
+        return;
+
+    const int position = IndexOfChildObject(slot);
+    if (midi != nullptr && midi->GetMessage().HasMessage())
+    {
+        const double v = MidiMeterValue(*midi);
+        sink->PushLevels(meterDataType, DF_MIDI_INPUT_VU, position, ownerTrackIndex, v, v);
+    }
+    sink->PushLevels(meterDataType, DF_AUDIO_INPUT_VU, position, ownerTrackIndex, AudioMeterValue(left),
+                     AudioMeterValue(right));
+}
+
+void SignalChainData::FeedOutputMeters(int position, MidiParticle* midi, AudioParticle* left, AudioParticle* right)
+{
+    using namespace SignalChainDataDetail;
+
+    auto* sink = VUMeterSink::Get();
+    if (g_shutting_down.load() || sink == nullptr || ownerTrackIndex < 0 || ! (metersOn || rackMetersOn))
+        return;
+
+    if (midi != nullptr)
+    {
+        const double v = MidiMeterValue(*midi);
+        sink->PushLevels(meterDataType, DF_MIDI_OUTPUT_VU, position, ownerTrackIndex, v, v);
+    }
+    const double leftLevel = AudioMeterValue(left);
+    sink->PushLevels(meterDataType, DF_AUDIO_OUTPUT_VU, position, ownerTrackIndex, leftLevel,
+                     right != nullptr ? AudioMeterValue(right) : leftLevel);
+}
+
+int SignalChainData::Render(TrackData* ownerTrack, bool dry)
+{
+    MidiParticle* midi = TakeMidiInput(0);
+    AudioParticle* left = TakeAudioInput(0);
+    AudioParticle* right = TakeAudioInput(1);
+
+    if (capturePreChain && left != nullptr && IsAudioChain())
+        CaptureInto(left, right, false);
+
+    const int first = IsInstrumentChain() && startAfterInstrument ? instrumentIndex + 1 : 0;
+
+    for (int i = first; i < GetNumChildren(); ++i)
+    {
+        StreamProcessorData::Ptr slot(GetSlot(i));
+        if (slot == nullptr)
+            continue;
+        const int type = slot->GetStreamProcessorType();
+        if (dry && type == StreamProcessorData::typeAudioEffect)
+            continue;
+
+        // With the track's patterns played after its MIDI effects, MIDI marked as coming from the
+        // patterns is to pass them unchanged. Pattern playback marks no particle yet, so every
+        // block's MIDI runs through the effects.
+        const bool passMidi = true;
+
+        const bool masterPosition = subTrackMasterInstrument != nullptr && i == instrumentIndex;
+        if (! (slot->IsPluginUsable() || masterPosition))
+            continue;
+
+        FeedInputMeters(slot.get(), midi, left, right);
+
+        if (masterPosition)
+        {
+            ReleaseParticle(left);
+            ReleaseParticle(right);
+            left = right = nullptr;
+
+            auto* master = subTrackMasterInstrument.get();
+            if (routeMidiToMaster && midi != nullptr && routeChannel > 0)
+                SignalChainDataDetail::RewriteNoteChannels(midi, juce::jlimit(1, 16, routeChannel));
+            if (midi != nullptr)
+                master->PushMidiInput(midi, 0);
+            midi = nullptr;
+
+            if (routeMidiToMaster)
+                break;
+            continue;
+        }
+
+        const bool subTrackMasterInstrumentSlot = type == StreamProcessorData::typeInstrument && ownerTrack != nullptr
+                                                  && ownerTrack->IsSubTrackMaster();
+        if (midi != nullptr && (subTrackMasterInstrumentSlot || passMidi))
+        {
+            slot->PushMidiInput(midi, 0);
+            midi = nullptr;
+        }
+
+        const int audioInputs = slot->GetNumAudioInputs();
+        if (audioInputs == 1)
+        {
+            if (left != nullptr && right != nullptr)
+            {
+                left->MixFrom(right, true);
+                right = nullptr;
+                left->GetBuffer().applyGain(0, 0, left->GetNumSamples(), 0.5f);
+            }
+            else
+            {
+                ReleaseParticle(right);
+                right = nullptr;
+            }
+            slot->PushAudioInput(left, 0);
+        }
+        else if (audioInputs >= 2)
+        {
+            slot->PushAudioInput(left, 0);
+            slot->PushAudioInput(right, 1);
+        }
+        else
+        {
+            ReleaseParticle(left);
+            ReleaseParticle(right);
+        }
+        left = right = nullptr;
+
+        if (subTrackMasterInstrumentSlot)
+        {
+            RouteSubTracks(true, ownerTrack);
+            slot->ProcessBlock();
+            RouteSubTracks(false, ownerTrack);
+        }
+        else
+        {
+            slot->ProcessBlock();
+        }
+
+        for (int output = 2; output < slot->GetNumAudioOutputs(); ++output)
+            if (auto* extra = slot->TakeAudioOutput(output))
+                slot->PushAudioOutput(extra, output % 2, false);
+
+        if (passMidi)
+        {
+            ReleaseParticle(midi);
+            midi = slot->TakeMidiOutput(0);
+        }
+        left = slot->TakeAudioOutput(0);
+        right = slot->TakeAudioOutput(1);
+        if (right == nullptr && left != nullptr)
+            right = ObtainAudioParticleChain(left);
+
+        if (capturePreChain && left != nullptr && type == StreamProcessorData::typeInstrument)
+            CaptureInto(left, right, true);
+
+        if (type == StreamProcessorData::typeMidiEffect)
+        {
+            ReleaseParticle(left);
+            ReleaseParticle(right);
+            left = right = nullptr;
+        }
+
+        FeedOutputMeters(i, midi, left, right);
+    }
+
+    PushMidiOutput(midi, 0);
+    PushAudioOutput(left, 0, true);
+    PushAudioOutput(right, 1, true);
+    return 0;
+}
+
+void SignalChainData::RouteSubTracks(bool before, TrackData* ownerTrack)
+{
+    using namespace SignalChainDataDetail;
+
+    auto* instrument = GetInstrument();
+    auto* song = ownerTrack != nullptr ? ownerTrack->GetSong() : nullptr;
+    if (instrument == nullptr || song == nullptr || ! ownerTrack->IsSubTrackMaster())
+        return;
+
+    for (int i = 0; i < song->GetNumTracks(); ++i)
+    {
+        auto* track = song->GetTrack(i);
+        if (! PlaysInstrument(track, *instrument))
+            continue;
+        auto* rack = track->GetRack();
+        auto* chain = rack->GetFirstChain();
+        if (chain == nullptr)
+            continue;
+
+        if (before)
+        {
+            chain->RouteMidiToMaster(track->GetOutputChannel());
+            rack->SetChainContext(track);
+            rack->Process();
+            continue;
+        }
+
+        chain->StartAfterInstrument();
+        const int c1 = chain->GetSubTrackAudioChannel1();
+        const int c2 = chain->GetSubTrackAudioChannel2();
+        auto* first = TakeOrCopyOutput(*instrument, c1, c1 == c2 || ChannelReadLater(*song, i, *instrument, c1));
+        auto* second = TakeOrCopyOutput(*instrument, c2, ChannelReadLater(*song, i, *instrument, c2));
+        rack->PushAudioInput(first, 0);
+        rack->PushAudioInput(second, 1);
+        rack->SetChainContext(track);
+        rack->Process();
+        instrument->PushAudioOutput(rack->TakeAudioOutput(0), c1, false);
+        instrument->PushAudioOutput(rack->TakeAudioOutput(1), c2, false);
+    }
+}
+
+void SignalChainData::FeedSidechainInputs(bool keepSource)
+{
+    for (int i = 0; i < GetNumChildren(); ++i)
+    {
+        StreamProcessorData::Ptr slot(GetSlot(i));
+        if (slot == nullptr || ! slot->AcceptsSidechain())
+            continue;
+
+        auto* source = slot->GetSidechainTrack();
+        if (source == nullptr || slot->GetSidechainInputTrackIndex() < 0)
+            continue;
+        // A drum sound's own block arrives with the drum machine; until then it feeds nothing.
+        if (source->IsDrumSoundTrack())
+            continue;
+
+        auto* rack = source->GetRack();
+        if (rack == nullptr)
+            continue;
+
+        const bool pre = slot->GetSidechainPreSignalChainInput();
+        auto* capture = pre && rack->GetFirstChain() != nullptr ? rack->GetFirstChain()->GetCaptureBuffer() : nullptr;
+        const auto feed = [&](int input, int channel)
+        {
+            if (slot->GetNumAudioInputs() <= input)
+                return;
+            if (pre)
+            {
+                if (capture != nullptr && channel < capture->getNumChannels())
+                    slot->PushAudioInput(ObtainAudioParticle(capture->getReadPointer(channel), capture->getNumSamples()), input);
+                return;
+            }
+            if (keepSource)
+            {
+                if (auto* held = rack->PeekAudioOutput(channel))
+                    slot->PushAudioInput(ObtainAudioParticleChain(held), input);
+                return;
+            }
+            slot->PushAudioInput(rack->TakeAudioOutput(channel), input);
+        };
+        feed(2, 0);
+        feed(3, 1);
+
+        if (! keepSource)
+            rack->ClearOutputs();
+    }
+}
+
+void SignalChainData::UpdatePreChainCaptureFlags()
+{
+    // The sounds of a drum machine arrive with the drum machine: their chains are not visited yet.
+    for (int i = 0; i < GetNumChildren(); ++i)
+    {
+        auto* slot = GetSlot(i);
+        if (slot == nullptr || slot->GetSidechainInputTrackIndex() < 0 || ! slot->GetSidechainPreSignalChainInput())
+            continue;
+        auto* source = slot->GetSidechainTrack();
+        if (source == nullptr || source->IsDrumSoundTrack())
+            continue;
+        if (auto* chain = SignalChainDataDetail::FirstChainOf(source))
+            chain->SetCapturePreChain(true);
+    }
 }
 
 //==============================================================================

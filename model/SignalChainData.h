@@ -10,6 +10,8 @@ namespace juce
 {
 class PluginDescription;
 }
+class AudioParticle;
+class MidiParticle;
 class RackData;
 class SongData;
 class StreamProcessorData;
@@ -220,6 +222,42 @@ public:
     void ClearSidechainSource(TrackData* track);
 
     //==========================================================================
+    // Block processing. Audio thread or a "SignalChain Pool" thread, under the song's render (the
+    // graph server's lock held); nothing here allocates on the common path (particles come from
+    // the pools and move from jack to jack; the capture buffer is resized only when the block's
+    // sample count changes).
+
+    // One block: the MIDI (MIDI input jack 0) and the left and right audio (audio input jacks 0
+    // and 1) through the slots in order, into MIDI output jack 0 and audio output jacks 0 and 1.
+    // ownerTrack is the track the chain renders for (null for a drum sound or a rack of no
+    // track); dry skips the audio effects. Answers 0.
+    int Render(TrackData* ownerTrack, bool dry);
+    // Around the instrument of a sub-track master (ownerTrack): before, each sub track of this
+    // instrument renders its rack with its MIDI routed (channel rewritten) into the instrument;
+    // after, each sub track's rack processes the instrument's output pair it takes and puts the
+    // result back.
+    void RouteSubTracks(bool before, TrackData* ownerTrack);
+    // The slot's input meters (MIDI velocity, left and right peak) while a meter sink is
+    // installed, the owner track index is 0 or more and a meter switch is on.
+    void FeedInputMeters(StreamProcessorData* slot, MidiParticle* midi, AudioParticle* left, AudioParticle* right);
+    // Before the tracks render: each slot that takes a sidechain gets its source's audio in audio
+    // inputs 2 and 3 (the source rack's first chain's capture with the slot's pre flag, else the
+    // source rack's outputs: copied with keepSource, else taken, and the rest released).
+    void FeedSidechainInputs(bool keepSource);
+    // For each slot taking a sidechain ahead of the source's effects, the source rack's first
+    // chain captures its audio ahead of the effects. Flags are only set here.
+    void UpdatePreChainCaptureFlags();
+
+    // The rack's flag word (RackData::SetChainFlag).
+    void SetChainFlag(int value)                    { chainFlag = value; }
+    int GetChainFlag() const                        { return chainFlag; }
+    // Gain, pan, solo, mute, transpose, key range, MIDI channels, target chain and the MIDI
+    // compression values of other; the slots stay.
+    void CopySettingsFrom(const SignalChainData& other);
+    // Every slot prepares its processor for that rate and block size. Not on the audio thread.
+    void PrepareToPlay(double sampleRate, int blockSize);
+
+    //==========================================================================
     // Plug-ins.
     // The sum of the latencies of the slots that are not bypassed and compensate their latency,
     // while the option "use_delay_compensation" is on; 0 otherwise.
@@ -230,6 +268,10 @@ public:
 private:
     // Slot type used for a new plug-in of this kind in this chain (0: the slot's default).
     int ProcessorTypeForKind(int pluginKind) const;
+    // The capture buffer holds numSamples samples of the two sides (resized only on a change).
+    void CaptureInto(AudioParticle* left, AudioParticle* right, bool clearSilentSource);
+    // The slot's MIDI and audio output meters after its turn.
+    void FeedOutputMeters(int position, MidiParticle* midi, AudioParticle* left, AudioParticle* right);
     juce::ReferenceCountedObjectPtr<StreamProcessorData> MakePluginSlot(int pluginKind, const juce::PluginDescription* pluginDescription);
     void ReplaceSlotAt(int position, StreamProcessorData* slot);
 
@@ -269,6 +311,7 @@ private:
     bool startAfterInstrument = false;
     bool capturePreChain = false;
     juce::AudioBuffer<float> captureBuffer;
+    int chainFlag = 0;
     juce::ReferenceCountedObjectPtr<TrackData> pendingSidechainSource;
 
     juce::OwnedArray<juce::XmlElement> unknownChildren;

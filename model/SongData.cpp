@@ -1,6 +1,10 @@
 #include "model/SongData.h"
 
+#include "hosting/StreamProcessorData.h"
+#include "model/RackBankData.h"
+#include "model/RackData.h"
 #include "model/TrackData.h"
+#include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
 #include "shell/AppGlobals.h"
 #include "shell/WorkerThreadPool.h"
@@ -26,6 +30,9 @@ SongData::SongData()
     CreateMidiOutputJacks(1);
     CreateAudioInputJacks(64);
     CreateAudioOutputJacks(64);
+
+    rackBank = new RackBankData();
+    rackBank->SetParent(this);
 }
 
 SongData::~SongData()
@@ -37,6 +44,8 @@ SongData::~SongData()
     stopTimer(1);
     stopTimer(2);
     stopThread(-1);
+
+    rackBank = nullptr;
 }
 
 int SongData::GetDataType() const
@@ -102,4 +111,119 @@ void SongData::SetPlayStartMarker(double beats)
     for (int i = 0; i < GetNumTracks(); ++i)
         if (auto* track = GetTrack(i))
             track->SetPlayStartMarker(beats);
+}
+
+//==============================================================================
+RackData* SongData::GetRackAt(int index) const
+{
+    return rackBank->GetRack(index);
+}
+
+TrackData* SongData::FindDeviceTrack(const StreamProcessorData* slot) const
+{
+    if (slot == nullptr)
+        return nullptr;
+
+    for (int i = 0; i < GetNumTracks(); ++i)
+        if (auto* track = GetTrack(i))
+            if (track->IsSubTrackMaster() && track->GetSelectedSlot() == slot)
+                return track;
+
+    return nullptr;
+}
+
+//==============================================================================
+bool SongData::IsTrackSoloed(const TrackData* track)
+{
+    if (track == nullptr)
+        return false;
+
+    auto* rack = track->GetRack();
+    return track->IsSoloed() || (rack != nullptr && rack->GetSolo());
+}
+
+void SongData::SetTrackSolo(int index, bool on)
+{
+    auto* track = GetTrack(index);
+    if (track == nullptr)
+        return;
+
+    // A drum track, a drum-sound track (its drum sound lives in the drum machine, which this
+    // program does not hold yet, so the rack stands for it) and a track inside a group solo alone.
+    auto* instrument = track->GetSelectedSlot();
+
+    if (track->IsDrumTrack() || track->IsDrumSoundTrack() || track->IsInGroupTrack())
+    {
+        ApplySolo(track, on);
+    }
+    else if (track->IsSubTrackMaster() && instrument != nullptr)
+    {
+        // The tracks right after the master that its instrument feeds go with it.
+        for (int i = IndexOfTrack(track) + 1; i < GetNumTracks(); ++i)
+        {
+            auto* follower = GetTrack(i);
+            if (follower == nullptr || ! follower->HasSubTrackMaster()
+                || follower->GetSubTrackMasterInstrument() != instrument)
+                break;
+
+            ApplySolo(follower, on);
+        }
+
+        ApplySolo(track, on);
+    }
+    else if (track->HasSubTrackMaster())
+    {
+        // An instrument sub track: the master whose instrument drives it goes with it.
+        ApplySolo(track, on);
+
+        if (auto* device = FindDeviceTrack(track->GetSubTrackMasterInstrument()))
+            ApplySolo(device, on);
+    }
+    else
+    {
+        ApplySolo(track, on);
+    }
+
+    UpdateMuteBySolo();
+}
+
+void SongData::ApplySolo(TrackData* track, bool on)
+{
+    if (track == nullptr || track->GetRack() == nullptr)
+        return;
+
+    if (track->IsMainTrack())
+        rackBank->SetRackSolo(rackBank->GetMasterRack(), on);
+    else
+        rackBank->SetRackSolo(track->GetRack(), on);
+
+    PostGuiNotice(DT_TRACK, DF_SOLO);
+}
+
+void SongData::ClearTrackSolo(int index)
+{
+    if (auto* track = GetTrack(index))
+    {
+        if (IsTrackSoloed(track))
+        {
+            ApplySolo(track, false);
+            track->SetSolo(false);
+        }
+    }
+
+    UpdateMuteBySolo();
+}
+
+void SongData::UpdateMuteBySolo()
+{
+    bool anySoloed = false;
+
+    for (int i = 0; i < GetNumTracks() && ! anySoloed; ++i)
+        if (auto* track = GetTrack(i))
+            anySoloed = ! track->IsMainTrack() && IsTrackSoloed(track);
+
+    for (int i = 0; i < GetNumTracks(); ++i)
+        if (auto* track = GetTrack(i))
+            if (! track->IsMainTrack())
+                track->SetMutedBySolo(anySoloed && ! IsTrackSoloed(track));
 }

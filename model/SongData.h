@@ -7,17 +7,21 @@
 
 #include <atomic>
 
+class RackBankData;
+class RackData;
+class StreamProcessorData;
 class TrackData;
 
 //==============================================================================
 // One song of the open set: an ordered list of tracks (its children, in display order, the main
 // track last) with the song's tempo, time signature, loop, markers and view state.
 //
-// This holds the list of tracks and the song values that tracks and racks read: the tempo, the
-// time signature, the loop, the play start marker, the send-track visibility flag and the
-// program-wide clip scene count. The owned objects (rack bank, clip scenes, metronome, ...), the
-// song's jobs, thread and timers and the song file arrive with the song subsystem; the job, the
-// thread and the timers do nothing yet.
+// This holds the list of tracks, the rack bank (the racks of the tracks and the master rack,
+// which keeps the solo rule) and the song values that tracks and racks read: the tempo, the time
+// signature, the loop, the play start marker, the send-track visibility flag and the
+// program-wide clip scene count; and solo as it spreads over the tracks. The other owned objects
+// (clip scenes, metronome, ...), the main track, the song's jobs, thread and timers and the song
+// file arrive with the song subsystem; the job, the thread and the timers do nothing yet.
 //
 // Locks: none of its own here; changed under the graph server's lock like the rest of the model.
 class SongData : public ChildListData,
@@ -65,6 +69,35 @@ public:
     void RenumberTracks();
 
     //==========================================================================
+    // Racks. The bank lives as long as the song (its parent is the song).
+    RackBankData* GetRackBank() const               { return rackBank.get(); }
+    // The rack of the bank at that index, or null.
+    RackData* GetRackAt(int index) const;
+    // The first sub-track master whose selected processor slot (its first chain's instrument) is
+    // the slot; null for null or when none.
+    TrackData* FindDeviceTrack(const StreamProcessorData* slot) const;
+
+    //==========================================================================
+    // Solo (request thread, under the graph server's lock). A track counts as soloed when its
+    // rack is soloed or its own solo flag is set.
+
+    // Solos or unsolos the track at index and what goes with it: a sub-track master whose
+    // instrument is selected takes the following tracks fed by that instrument along; an
+    // instrument sub track takes its driving master along. Then UpdateMuteBySolo. Nothing for an
+    // index that is not a track.
+    void SetTrackSolo(int index, bool on);
+    // Only for a track with a rack: the main track solos the bank's master rack (switching every
+    // solo off and back on), any other track its own rack through the bank. Posts
+    // (DT_TRACK, DF_SOLO).
+    void ApplySolo(TrackData* track, bool on);
+    // Unsolos a soloed track (used when it is removed), then UpdateMuteBySolo.
+    void ClearTrackSolo(int index);
+    // With some track other than the main track soloed, every other such track gets muted by
+    // solo and every soloed one loses it; with none soloed, all lose it.
+    void UpdateMuteBySolo();
+    static bool IsTrackSoloed(const TrackData* track);
+
+    //==========================================================================
     // Values.
     double GetBpm() const                           { return bpm; }
     // Stores a tempo above 0 and gives it to every track (TrackData::SetTempo).
@@ -93,6 +126,7 @@ private:
     int timeSignatureDenominator = 4;
     juce::File songFile;
     bool showSendTracks = true;
+    juce::ReferenceCountedObjectPtr<RackBankData> rackBank;
 
     static std::atomic<int> initialClipSceneCount;
 

@@ -5,13 +5,26 @@
 #include "hosting/StreamProcessorData.h"
 #include "model/RackData.h"
 #include "model/SignalChainData.h"
+#include "model/MidiEventRecord.h"
+#include "model/MidiJack.h"
+#include "model/MidiParticle.h"
+#include "model/NoteData.h"
+#include "model/ParticlePools.h"
 #include "model/SongData.h"
+#include "model/TrackInputTap.h"
 #include "platform/PlatformThreads.h"
+#include "server/DataVar.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
+#include "server/ServerServices.h"
 #include "shell/AppGlobals.h"
+#include "shell/NumericCompare.h"
 #include "shell/SessionLogger.h"
 #include "shell/WorkerThreadPool.h"
+#include "views/Options.h"
+
+#include <array>
+#include <cmath>
 
 std::atomic<TrackColourSource*> TrackData::colourSource { nullptr };
 
@@ -22,6 +35,63 @@ constexpr int drumMachineInternalType = 0;
 constexpr int glideRecordCount = 16;
 constexpr int onscreenCountLimit = 127;
 constexpr double onscreenSemitoneLimit = 127.0;
+
+// MIDI controller numbers of the track's expression state.
+constexpr int modulationController = 1;
+constexpr int expressionController = 11;
+constexpr int sustainController = 64;
+constexpr int pitchWheelTop = 16383;
+constexpr int dataByteTop = 127;
+constexpr int lowestOutputDeviceSlot = -2;
+constexpr int highestOutputDeviceSlot = 16;
+constexpr int highestMidiChannel = 16;
+// Closer than one step of the pitch wheel (1 / 16383): the same controller value.
+constexpr double controllerTolerance = 1.0e-6;
+
+// The values of these data functions live in the rack.
+bool IsRackValue(int dataFunction)
+{
+    switch (dataFunction)
+    {
+        case DF_POST_GAIN:
+        case DF_SOLO:
+        case DF_MUTE:
+        case DF_PAN:
+        case DF_FILTER_LOW_CUT:
+        case DF_FILTER_HIGH_CUT:
+        case DF_SEND_AMOUNT:
+        case DF_PAN_LOGARITHMIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Clamped to 0..1; NaN reads as 0.
+double ClampUnit(double value)
+{
+    return std::isnan(value) ? 0.0 : juce::jlimit(0.0, 1.0, value);
+}
+
+// round (value * top), halves away from zero.
+int ScaleToDataRange(double value, int top)
+{
+    return (int) std::lround(value * (double) top);
+}
+
+// The messages a track copies to the MIDI output devices.
+bool GoesToMidiOutput(const juce::MidiMessage& message)
+{
+    if (message.isNoteOnOrOff() || message.isPitchWheel() || message.isAftertouch()
+        || message.isChannelPressure())
+        return true;
+
+    if (! message.isController())
+        return false;
+
+    const int number = message.getControllerNumber();
+    return number == sustainController || number == expressionController || number == modulationController;
+}
 }
 
 //==============================================================================
@@ -587,6 +657,338 @@ void TrackData::SetMutedBySolo(bool on)
         ReleaseHeldNotes(true);
 }
 
+bool TrackData::IsArmed() const
+{
+    return armed && GetSong() != nullptr;
+}
+
+void TrackData::SetArmed(bool on)
+{
+    if (armed != on)
+        armed = on;
+}
+
+void TrackData::SetClipArm(bool on, bool force)
+{
+    if (! g_options.arm_track_by_selection && ! force)
+    {
+        clipArm = false;
+        return;
+    }
+
+    if (on != IsClipArmed())
+        clipArm = on;
+}
+
+bool TrackData::IsClipArmed() const
+{
+    if (clipRecordSlot >= 0)
+        return true;
+
+    return g_options.arm_track_by_selection && clipArm;
+}
+
+void TrackData::SetMonitor(bool on)
+{
+    if (! on && monitor)
+        ReleaseHeldNotes(true);
+
+    monitor = on;
+}
+
+void TrackData::SetMonitorByArm(bool on)
+{
+    if (! on && monitorByArm && IsArmed())
+        ReleaseHeldNotes(true);
+
+    monitorByArm = on;
+}
+
+void TrackData::SetProcessingDisabled(bool on)
+{
+    processingDisabled = on;
+
+    if (rack != nullptr)
+        rack->SetBypassed(on);
+}
+
+void TrackData::SetOutputChannel(int channel)
+{
+    const int clamped = juce::jlimit(0, TrackDataDetail::highestMidiChannel, channel);
+
+    if (clamped == outputChannel)
+        return;
+
+    EndHeldNotesAtInstrument(outputChannel);
+    outputChannel = clamped;
+}
+
+void TrackData::EndHeldNotesAtInstrument(int channel)
+{
+    auto* jack = GetFirstMidiInputJack();
+    if (jack == nullptr)
+        return;
+
+    // The note-offs pushed below change the jack's list: walk a copy held in place.
+    std::array<MidiJack::HeldNote, MidiJack::maxHeldNotes> notes;
+    const int count = jack->GetNumHeldNotes();
+    for (int i = 0; i < count; ++i)
+        notes[(size_t) i] = *jack->GetHeldNote(i);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& note = notes[(size_t) i];
+        const int noteChannel = juce::jlimit(1, TrackDataDetail::highestMidiChannel, channel > 0 ? channel : note.channel);
+        const int number = juce::jlimit(0, 127, note.noteNumber);
+        SendMidiMessage(juce::MidiMessage::noteOff(noteChannel, number, (juce::uint8) 0), nullptr, true);
+    }
+
+    // A track that routes into another pushed its note-offs there: its own list is stale now.
+    jack->ClearHeldNotes();
+}
+
+void TrackData::SetOutputDeviceSlot(int slot)
+{
+    outputDeviceSlot = juce::jlimit(TrackDataDetail::lowestOutputDeviceSlot,
+                                    TrackDataDetail::highestOutputDeviceSlot, slot);
+}
+
+//==============================================================================
+void TrackData::SetValue(int dataFunction, int index, const DataVar& value, bool recordAutomation)
+{
+    if (recordAutomation)
+        ServerRecordAutomationFor(this, DT_TRACK, dataFunction, value.GetDouble(), -1);
+
+    // A drum-sound track keeps these values in its drum sound, which lives in its master's drum
+    // machine; without one (this program has no drum machine yet) they fall back to the rack.
+    const bool rackValue = TrackDataDetail::IsRackValue(dataFunction);
+
+    switch (dataFunction)
+    {
+        case DF_SOLO:
+            if (auto* song = GetSong())
+                song->SetTrackSolo(song->IndexOfTrack(this), value.GetBool());
+            break;
+
+        case DF_POST_GAIN:
+        case DF_MUTE:
+        case DF_PAN:
+        case DF_FILTER_LOW_CUT:
+        case DF_FILTER_HIGH_CUT:
+        case DF_SEND_AMOUNT:
+        case DF_PAN_LOGARITHMIC:
+            // The rack owns the fader law, the pan mapping and the bipolar curve of its values.
+            if (rack != nullptr)
+                rack->SetValue(dataFunction, index, value, false);
+            break;
+
+        case DF_TRANSPOSE_OCTAVE_UP:     transpose += 12; break;
+        case DF_TRANSPOSE_OCTAVE_DOWN:   transpose -= 12; break;
+        case DF_TRANSPOSE_RESET:         transpose = 0; break;
+        case DF_TRANSPOSE_SEMITONE_UP:   transpose += 1; break;
+        case DF_TRANSPOSE_SEMITONE_DOWN: transpose -= 1; break;
+
+        case DF_MONITOR:          SetMonitor(value.GetBool()); break;
+        case DF_ARM_RECORD:       SetArmed(value.GetBool()); break;
+        case DF_PITCH_WHEEL:      SetPitchWheel(value.GetDouble(), 1, 0, true); break;
+        case DF_MOD_WHEEL:        SetModWheel(value.GetDouble()); break;
+        case DF_EXPRESSION_PEDAL: SetExpression(value.GetDouble()); break;
+        case DF_SUSTAIN_PEDAL:    SetSustain(value.GetDouble()); break;
+        case DF_AFTERTOUCH:       SetChannelPressure(value.GetDouble()); break;
+
+        default:
+            break;
+    }
+
+    PostGuiNotice(rackValue ? DT_RACK : DT_TRACK, dataFunction);
+}
+
+DataVar TrackData::GetValue(int dataFunction, int index)
+{
+    if (TrackDataDetail::IsRackValue(dataFunction))
+        return rack != nullptr ? rack->GetValue(dataFunction, index) : DataVar();
+
+    switch (dataFunction)
+    {
+        case DF_TRANSPOSE_OCTAVE_UP:
+        case DF_TRANSPOSE_OCTAVE_DOWN:
+        case DF_TRANSPOSE_RESET:
+        case DF_TRANSPOSE_SEMITONE_UP:
+        case DF_TRANSPOSE_SEMITONE_DOWN:
+            return DataVar::FromBool(true);
+
+        case DF_MONITOR:          return DataVar::FromBool(monitor);
+        case DF_ARM_RECORD:       return DataVar::FromBool(IsArmed());
+        case DF_PITCH_WHEEL:      return DataVar::FromDouble(GetPitchWheel());
+        case DF_MOD_WHEEL:        return DataVar::FromDouble(GetModWheel());
+        case DF_EXPRESSION_PEDAL: return DataVar::FromDouble(GetExpression());
+        case DF_SUSTAIN_PEDAL:    return DataVar::FromDouble(GetSustain());
+        case DF_AFTERTOUCH:       return DataVar::FromDouble(GetChannelPressure());
+        default:                  return {};
+    }
+}
+
+//==============================================================================
+double TrackData::GetPitchWheel() const         { return TrackDataDetail::ClampUnit(pitchBend); }
+double TrackData::GetModWheel() const           { return TrackDataDetail::ClampUnit(modulation); }
+double TrackData::GetExpression() const         { return TrackDataDetail::ClampUnit(expression); }
+double TrackData::GetSustain() const            { return TrackDataDetail::ClampUnit(sustain); }
+double TrackData::GetChannelPressure() const    { return TrackDataDetail::ClampUnit(keyPressure); }
+
+void TrackData::SetPitchWheel(double value, int channel, int smoothingMark, bool sendToInstrument)
+{
+    // The mark tells the pitch-bend glide of block processing to smooth the event; MIDI events
+    // have no field for it until the glide arrives, and requests pass 0 (no smoothing).
+    juce::ignoreUnused(smoothingMark);
+
+    const double clamped = TrackDataDetail::ClampUnit(value);
+    if (ApproximatelyEqual(clamped, pitchBend, TrackDataDetail::controllerTolerance))
+        return;
+
+    pitchBend = clamped;
+
+    const MidiEventRecord event(juce::MidiMessage::pitchWheel(juce::jlimit(1, TrackDataDetail::highestMidiChannel, channel),
+                                                              TrackDataDetail::ScaleToDataRange(clamped, TrackDataDetail::pitchWheelTop)));
+    if (sendToInstrument)
+        SendMidiToInstrument(event, nullptr, true);
+
+    FeedInputTaps(event);
+}
+
+void TrackData::SetModWheel(double value)
+{
+    const double clamped = TrackDataDetail::ClampUnit(value);
+    if (ApproximatelyEqual(clamped, modulation, TrackDataDetail::controllerTolerance))
+        return;
+
+    modulation = clamped;
+
+    const int data = TrackDataDetail::ScaleToDataRange(clamped, TrackDataDetail::dataByteTop);
+    const int channel = outputChannel > 0 ? outputChannel : 1;
+    SendMidiMessage(juce::MidiMessage::controllerEvent(channel, TrackDataDetail::modulationController, data), nullptr, true);
+    FeedInputTaps(MidiEventRecord(juce::MidiMessage::controllerEvent(1, TrackDataDetail::modulationController, data)));
+}
+
+void TrackData::SetExpression(double value)
+{
+    const double clamped = TrackDataDetail::ClampUnit(value);
+    if (ApproximatelyEqual(clamped, expression, TrackDataDetail::controllerTolerance))
+        return;
+
+    expression = clamped;
+
+    const int channel = outputChannel > 0 ? outputChannel : 1;
+    SendMidiMessage(juce::MidiMessage::controllerEvent(channel, TrackDataDetail::expressionController,
+                                                       TrackDataDetail::ScaleToDataRange(clamped, TrackDataDetail::dataByteTop)),
+                    nullptr, true);
+}
+
+void TrackData::SetSustain(double value)
+{
+    const double clamped = TrackDataDetail::ClampUnit(value);
+    if (ApproximatelyEqual(clamped, sustain, TrackDataDetail::controllerTolerance))
+        return;
+
+    sustain = clamped;
+
+    const int channel = outputChannel > 0 ? outputChannel : 1;
+    SendMidiMessage(juce::MidiMessage::controllerEvent(channel, TrackDataDetail::sustainController,
+                                                       TrackDataDetail::ScaleToDataRange(clamped, TrackDataDetail::dataByteTop)),
+                    nullptr, true);
+}
+
+void TrackData::SetChannelPressure(double value)
+{
+    const double clamped = TrackDataDetail::ClampUnit(value);
+    if (ApproximatelyEqual(clamped, keyPressure, TrackDataDetail::controllerTolerance))
+        return;
+
+    keyPressure = clamped;
+
+    const int channel = outputChannel > 0 ? outputChannel : 1;
+    SendMidiMessage(juce::MidiMessage::channelPressureChange(channel, TrackDataDetail::ScaleToDataRange(clamped, TrackDataDetail::dataByteTop)),
+                    nullptr, true);
+}
+
+void TrackData::SendMidiMessage(const juce::MidiMessage& message, const NoteData* note, bool push)
+{
+    SendMidiToInstrument(MidiEventRecord(message), note, push);
+}
+
+void TrackData::SendMidiToInstrument(const MidiEventRecord& event, const NoteData* note, bool push)
+{
+    if (! IsNoteTrack() || event.GetMessage() == nullptr)
+        return;
+
+    // 1. The track's output channel, unless the message has no channel of its own.
+    MidiEventRecord routed(event);
+    if (outputChannel > 0 && event.GetMessage()->getChannel() > 0)
+    {
+        juce::MidiMessage rechannelled(*event.GetMessage());
+        rechannelled.setChannel(outputChannel);
+        routed.SetMessage(rechannelled);
+    }
+
+    const auto& message = *routed.GetMessage();
+
+    // 2. A drum track maps notes to its drum sounds' own MIDI notes; that arrives with the drum
+    // machine. The taps see every note.
+    if (message.isNoteOnOrOff())
+        FeedInputTaps(routed);
+
+    // 3. Into the instrument's MIDI input (of the output track when this one routes into one).
+    if (push)
+    {
+        if (auto* particle = ObtainMidiParticle(routed))
+        {
+            if (note != nullptr)
+                particle->SetNoteParameters(note->GetPitchOffset(), note->GetReverse() ? 1 : 0,
+                                            note->GetFilterHighCut(), note->GetFilterLowCut());
+
+            auto* target = outputTrack != nullptr ? static_cast<IOBox*>(outputTrack.get()) : static_cast<IOBox*>(this);
+            target->PushMidiInput(particle, 0);
+        }
+    }
+
+    // 4. A copy to the MIDI output devices.
+    if (outputDeviceSlot < -1 || bouncing.load() || freezing.load() || ! TrackDataDetail::GoesToMidiOutput(message))
+        return;
+
+    MidiEventRecord external(routed);
+    external.SetSourceIndex(outputDeviceSlot);
+    AudioInterfaceProcessor::SendToMidiOutput(external);
+}
+
+void TrackData::SetInputTap(TrackInputTap* tap)
+{
+    const juce::ScopedLock sl(inputTapLock);
+
+    if (inputTap == tap)
+        return;
+
+    if (inputTap != nullptr)
+        inputTap->TapDetached();
+
+    inputTap = tap;
+}
+
+void TrackData::SetInputTap2(TrackInputTap* tap)
+{
+    const juce::ScopedLock sl(inputTapLock);
+    inputTap2 = tap;
+}
+
+void TrackData::FeedInputTaps(const MidiEventRecord& event)
+{
+    const juce::ScopedLock sl(inputTapLock);
+
+    if (inputTap != nullptr)
+        inputTap->HandleTrackInput(event);
+
+    if (inputTap2 != nullptr)
+        inputTap2->HandleTrackInput(event);
+}
+
 //==============================================================================
 void TrackData::SetTempo(double bpm)
 {
@@ -616,9 +1018,17 @@ void TrackData::SetTempo(double bpm)
         if (pattern != nullptr)
             pattern->SetBpm(bpm);
 
-    if (rack != nullptr)
-        if (auto* set = rack->GetAutomationSet())
-            set->SetTempo(bpm);
+    if (rack == nullptr)
+        return;
+
+    if (auto* set = rack->GetAutomationSet())
+        set->SetTempo(bpm);
+
+    for (int c = 0; c < rack->GetNumChildren(); ++c)
+        if (auto* chain = rack->GetChain(c))
+            for (int i = 0; i < chain->GetNumChildren(); ++i)
+                if (auto* slot = chain->GetSlot(i))
+                    slot->SetTempo(bpm);
 }
 
 void TrackData::SetPlayStartMarker(double beats)

@@ -12,10 +12,13 @@
 #include <memory>
 #include <vector>
 
+class MidiEventRecord;
+class NoteData;
 class PluginPlayHead;
 class RackData;
 class SongData;
 class StreamProcessorData;
+class TrackInputTap;
 
 //==============================================================================
 // One track of a song. Its children are its timeline patterns; it also owns one clip slot per
@@ -33,7 +36,8 @@ class StreamProcessorData;
 // Locks: the model is changed under the graph server's lock; the audio thread reads the type
 // word, flags and references while it renders under the same lock. The clip lock guards the clip
 // slots, the preview lock the preview clip, its loading flag and position, the frozen lock the
-// frozen patterns, the clip-load lock the clip-load queue. No operation takes two of them.
+// frozen patterns, the clip-load lock the clip-load queue, the input tap lock the two input taps.
+// No operation takes two of them.
 class TrackData : public ChildListData,
                   public IOBox,
                   public juce::ThreadPoolJob,
@@ -134,6 +138,16 @@ public:
     juce::String GetName() const override;
     // Refuses a locked pattern.
     void RemoveChild(int index, bool keepPlace) override;
+    // The mixer and performance values of requests, keyed by data function (see the .cpp for the
+    // table): gain, mute, pan, cuts and sends live in the rack, solo goes through the song
+    // (SongData::SetTrackSolo), transpose, monitor, arm and the controllers are the track's own.
+    // With recordAutomation the value is first offered to the server's automation recording.
+    // Every call posts a notice (DT_RACK for the rack's values, else DT_TRACK; the data function,
+    // empty values). Request thread, under the graph server's lock.
+    void SetValue(int dataFunction, int index, const DataVar& value, bool recordAutomation) override;
+    // The value for the data function: the rack's own for the rack's values; true for the
+    // transpose steps; empty for data functions the track does not handle.
+    DataVar GetValue(int dataFunction, int index) override;
     // Clears the selected flag of every clip pattern, then the base's.
     void DeselectAll() override;
 
@@ -186,6 +200,8 @@ public:
 
     //==========================================================================
     // Relations.
+    // The parent song, or null.
+    SongData* GetSong() const;
     RackData* GetRack() const;
     // See the .cpp (note-offs on a change of rack, the rack's index and play head, the link to
     // the master's rack, the type word following a drum machine).
@@ -235,11 +251,82 @@ public:
     void SetMutedBySolo(bool on);
     bool IsMutedBySolo() const                      { return mutedBySolo; }
 
+    // Armed; false while the track is in no song.
+    bool IsArmed() const;
+    // Stores it when it changes.
+    void SetArmed(bool on);
+    // With the option "arm_track_by_selection" off and force off: clip arm := false; otherwise
+    // clip arm := on when it differs from IsClipArmed.
+    void SetClipArm(bool on, bool force);
+    // True while the track has a clip record slot; otherwise clip arm while the option
+    // "arm_track_by_selection" is on, else false.
+    bool IsClipArmed() const;
+    // Switching off while monitoring: the jacks send note-offs for the held notes. Stores it.
+    void SetMonitor(bool on);
+    bool IsMonitoring() const                       { return monitor; }
+    // Switching off while monitor by arm is on and the track is armed: the jacks send note-offs.
+    // Stores it.
+    void SetMonitorByArm(bool on);
+    bool IsMonitorByArm() const                     { return monitorByArm; }
+    int GetTranspose() const                        { return transpose; }
+    void SetTranspose(int semitones)                { transpose = semitones; }
+    // Stores it and gives it to the rack, which then passes its input straight through.
+    void SetProcessingDisabled(bool on);
+    bool IsProcessingDisabled() const               { return processingDisabled; }
+    int GetOutputChannel() const                    { return outputChannel; }
+    // Clamped to 0..16. On a change, every note the track still holds on its MIDI input is ended
+    // at the instrument on the old channel (the note's own channel when the old one is 0), then
+    // the channel is stored.
+    void SetOutputChannel(int channel);
+    // Stores the channel only (the song file reader and copies).
+    void SetOutputChannelValue(int channel)         { outputChannel = channel; }
+    int GetOutputDeviceSlot() const                 { return outputDeviceSlot; }
+    // Clamped to -2..16 (-2: no MIDI output, -1 and above: that output device slot).
+    void SetOutputDeviceSlot(int slot);
+
+    //==========================================================================
+    // Controller output. Each setter clamps to 0..1 and does nothing when the value is unchanged;
+    // otherwise it stores the value and sends the controller on the output channel (1 when that is
+    // 0) to the instrument: pitch wheel round(v * 16383) on the caller's channel, modulation
+    // (controller 1), expression (11), sustain (64), channel pressure, each round(v * 127). The
+    // pitch wheel goes to the instrument only when asked; it (on the caller's channel) and the
+    // modulation (on channel 1) also reach the input taps. Request thread or audio thread: the
+    // events come from the MIDI particle pool, nothing allocates, nothing is logged.
+    void SetPitchWheel(double value, int channel, int smoothingMark, bool sendToInstrument);
+    void SetModWheel(double value);
+    void SetExpression(double value);
+    void SetSustain(double value);
+    void SetChannelPressure(double value);
+    // The stored values, clamped to 0..1.
+    double GetPitchWheel() const;
+    double GetModWheel() const;
+    double GetExpression() const;
+    double GetSustain() const;
+    double GetChannelPressure() const;
+
+    // Wraps the message into an event and hands it to SendMidiToInstrument.
+    void SendMidiMessage(const juce::MidiMessage& message, const NoteData* note, bool push);
+    // Note tracks only: a pooled event for the message (the output channel set on it when above 0
+    // and the message is a channel message); note-ons and note-offs reach the input taps; the
+    // note's parameters ride with it; with push it goes into MIDI input 0 of the track, or of the
+    // output track when the track routes into one (dropped without push). Then, unless the output
+    // device slot is below -1 or the track bounces or freezes, note-ons and note-offs, pitch
+    // wheel, key and channel pressure and controllers 1, 11 and 64 are copied with the output
+    // device slot to the engine's MIDI output (AudioInterfaceProcessor::SendToMidiOutput).
+    // Request thread or audio thread; nothing allocates.
+    void SendMidiToInstrument(const MidiEventRecord& event, const NoteData* note, bool push);
+
+    // The receivers of copies of the track's note, pitch-wheel and modulation events. Replacing
+    // tap 1 tells the old one it was detached. Under the input tap lock; the taps are called
+    // under it too (a tap must not call back into the track).
+    void SetInputTap(TrackInputTap* tap);
+    void SetInputTap2(TrackInputTap* tap);
+
     //==========================================================================
     // Tempo and position.
     double GetTempo() const                         { return tempo; }
-    // Stores the tempo and gives it to every timeline pattern, clip and frozen pattern and to the
-    // rack's automation set.
+    // Stores the tempo and gives it to every timeline pattern, clip and frozen pattern, to the
+    // rack's automation set and to every processor slot of every chain of the rack.
     void SetTempo(double bpm);
     double GetPlayStartMarker() const               { return playStartMarker; }
     // Stores the marker and hands the track's tempo to every timeline pattern's automation set.
@@ -291,16 +378,9 @@ public:
     bool IsTunerActive() const                      { return tunerActive; }
     void SetTunerActive(bool on)                    { tunerActive = on; }
     int GetInputChannel() const                     { return inputChannel; }
-    int GetOutputChannel() const                    { return outputChannel; }
-    void SetOutputChannelValue(int channel)         { outputChannel = channel; }
     int GetInputDeviceSlot() const                  { return inputDeviceSlot; }
-    int GetOutputDeviceSlot() const                 { return outputDeviceSlot; }
     int GetAudioInputLeft() const                   { return audioInputLeft; }
     int GetAudioInputRight() const                  { return audioInputRight; }
-    int GetTranspose() const                        { return transpose; }
-    bool IsArmed() const                            { return armed; }
-    bool IsMonitor() const                          { return monitor; }
-    bool IsMonitorByArm() const                     { return monitorByArm; }
     bool IsFrozen() const                           { return frozen; }
     void SetFrozenFlag(bool on)                     { frozen = on; }
     bool IsBouncing() const                         { return bouncing; }
@@ -308,8 +388,6 @@ public:
     bool GetPatternRenderFlag() const               { return patternRenderFlag; }
     void SetPatternRenderFlag(bool on)              { patternRenderFlag = on; }
     int GetPlayingClip() const                      { return playingClip; }
-    bool IsProcessingDisabled() const               { return processingDisabled; }
-    void SetProcessingDisabled(bool on)             { processingDisabled = on; }
 
     //==========================================================================
     // Timeline patterns (the children) and clip slots.
@@ -356,11 +434,14 @@ private:
     // True (and logged) while the thread still runs earlier work: the new work is not started.
     bool RefuseWhileThreadRuns(int kind);
     void StartThreadWork(int kind);
-    SongData* GetSong() const;
     // The rack is a note rack whose first chain's selected slot is the built-in drum machine.
     static bool RackHoldsDrumMachine(const RackData* candidate);
     // The rack's play head pointer is cleared when it is this track's.
     void DetachPlayHeadFromRack();
+    // Copies of the event to the input taps that are set, under the input tap lock.
+    void FeedInputTaps(const MidiEventRecord& event);
+    // The notes held on MIDI input 0 ended at the instrument on the channel (their own at 0).
+    void EndHeldNotesAtInstrument(int channel);
 
     int type = 0;
     int songIndex = -1;
@@ -452,6 +533,9 @@ private:
     int clipRecordSlot = -1;
     int bounceTargetIndex = -1;
     PatternData* currentBlockPattern = nullptr;
+    juce::CriticalSection inputTapLock;
+    TrackInputTap* inputTap = nullptr;
+    TrackInputTap* inputTap2 = nullptr;
 
     static std::atomic<TrackColourSource*> colourSource;
 

@@ -1,0 +1,36 @@
+#pragma once
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+//==============================================================================
+// The count of racks still rendering in one block. The song adds one per rack it queues on the
+// "SignalChain Pool", each rack signals once when its block is done, and the song waits until
+// the count is back at 0.
+//
+// Threads: Add and Wait on the thread that renders the song (the audio thread); Signal on any
+// pool thread. Nothing allocates, and the lock-free count is exact whatever the order of the
+// signals.
+class RenderCompletionCounter
+{
+public:
+    RenderCompletionCounter();
+    ~RenderCompletionCounter();
+
+    // Count n more outstanding racks (n above 0). Call before the racks are queued.
+    void Add(int n = 1);
+    // One rack is done. The waiter wakes when this was the last one.
+    void Signal();
+    // The racks not yet done.
+    int GetOutstanding() const                  { return outstanding.load(std::memory_order_acquire); }
+    bool IsDone() const                         { return GetOutstanding() <= 0; }
+    // Blocks until every counted rack signalled or timeoutMs passed (negative: no limit). True
+    // when done.
+    bool Wait(int timeoutMs);
+
+private:
+    std::atomic<int> outstanding { 0 };
+    juce::WaitableEvent done;
+
+    JUCE_DECLARE_NON_COPYABLE(RenderCompletionCounter)
+};

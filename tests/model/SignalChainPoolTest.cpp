@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "RackRenderSupport.h"
+
+#include "model/RackData.h"
+#include "model/RenderCompletionCounter.h"
+#include "model/SignalChainPool.h"
+
+#include <atomic>
+#include <set>
+
+namespace SignalChainPoolTestDetail
+{
+// A job that notes the thread it ran on and signals the counter.
+class NotingJob : public juce::ThreadPoolJob
+{
+public:
+    explicit NotingJob(RenderCompletionCounter& doneCounter) : juce::ThreadPoolJob("Noting"), counter(doneCounter) {}
+
+    JobStatus runJob() override
+    {
+        if (auto* thread = juce::Thread::getCurrentThread())
+            threadName = thread->getThreadName();
+        juce::Thread::sleep(5);
+        ++runs;
+        counter.Signal();
+        return jobHasFinished;
+    }
+
+    RenderCompletionCounter& counter;
+    juce::String threadName;
+    std::atomic<int> runs { 0 };
+};
+} // namespace SignalChainPoolTestDetail
+
+TEST(SignalChainPool, WorkersAndWaiterRunEveryJobOnce)
+{
+    using SignalChainPoolTestDetail::NotingJob;
+    RenderCompletionCounter counter;
+    SignalChainPool pool(2, juce::Thread::Priority::normal, 8);
+    EXPECT_EQ(pool.GetNumThreads(), 2);
+
+    juce::OwnedArray<NotingJob> jobs;
+    for (int i = 0; i < 8; ++i)
+        jobs.add(new NotingJob(counter));
+
+    counter.Add(8);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(pool.AddJob(jobs[i]));
+    EXPECT_FALSE(pool.AddJob(nullptr));
+    ASSERT_TRUE(pool.WaitFor(counter, 5000));
+
+    std::set<juce::String> names;
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(jobs[i]->runs.load(), 1);
+        names.insert(jobs[i]->threadName);
+    }
+    // Only pool workers and the waiting thread (the test's own) ran them.
+    for (const auto& name : names)
+        EXPECT_TRUE(name == SignalChainPool::threadName || name.isEmpty()) << name;
+    EXPECT_TRUE(names.count(SignalChainPool::threadName) == 1);
+    EXPECT_EQ(pool.GetNumQueuedJobs(), 0);
+}
+
+TEST(SignalChainPool, FullQueueRefusesAJob)
+{
+    using SignalChainPoolTestDetail::NotingJob;
+    RenderCompletionCounter counter;
+    // One worker, blocked on a job that waits for the test, keeps the queue from draining.
+    juce::WaitableEvent release;
+    struct BlockingJob : juce::ThreadPoolJob
+    {
+        BlockingJob(juce::WaitableEvent& e, RenderCompletionCounter& c) : juce::ThreadPoolJob("Blocking"), event(e), counter(c) {}
+        JobStatus runJob() override
+        {
+            started.signal();
+            event.wait(5000);
+            counter.Signal();
+            return jobHasFinished;
+        }
+        juce::WaitableEvent& event;
+        RenderCompletionCounter& counter;
+        juce::WaitableEvent started;
+    } blocking(release, counter);
+
+    SignalChainPool pool(1, juce::Thread::Priority::normal, 2);
+    NotingJob a(counter), b(counter), c(counter);
+    counter.Add(4);
+    ASSERT_TRUE(pool.AddJob(&blocking));
+    ASSERT_TRUE(blocking.started.wait(5000));
+    EXPECT_TRUE(pool.AddJob(&a));
+    EXPECT_TRUE(pool.AddJob(&b));
+    EXPECT_FALSE(pool.AddJob(&c));
+    c.runJob();
+    release.signal();
+    EXPECT_TRUE(pool.WaitFor(counter, 5000));
+    EXPECT_EQ(a.runs.load() + b.runs.load() + c.runs.load(), 3);
+}
+
+class SignalChainPoolRenderTest : public RackRenderSupport::EngineScope, public ::testing::Test
+{
+};
+
+// Racks rendered as pool jobs give the same blocks as racks rendered one after the other, and
+// each signals the counter once.
+TEST_F(SignalChainPoolRenderTest, PooledRacksRenderAsOnOneThread)
+{
+    juce::ReferenceCountedArray<RackData> pooled, single;
+    for (int i = 0; i < 12; ++i)
+    {
+        for (auto* list : { &pooled, &single })
+        {
+            RackData::Ptr rack = new RackData(RackData::typeAudio);
+            rack->LoadChainFile({});
+            RackRenderSupport::AddTestSlot(*rack->GetFirstChain(), std::make_unique<DcAddingProcessor>(0.01f * (float) i));
+            rack->SetForceMono(i % 2 == 0);
+            list->add(rack);
+        }
+    }
+
+    SignalChainPool pool(3, juce::Thread::Priority::normal);
+    RenderCompletionCounter counter;
+    for (int block = 0; block < 3; ++block)
+    {
+        for (int i = 0; i < pooled.size(); ++i)
+        {
+            const auto left = RackRenderSupport::BlockOf(0.001f * (float) (i + block), 0.0001f);
+            const auto right = RackRenderSupport::BlockOf(-0.2f, 0.0002f);
+            RackRenderSupport::PushStereo(*pooled[i], left, right);
+            RackRenderSupport::PushStereo(*single[i], left, right);
+        }
+
+        counter.Add(pooled.size());
+        for (auto* rack : pooled)
+        {
+            rack->SetCompletionCounter(&counter);
+            ASSERT_TRUE(pool.AddJob(rack));
+        }
+        for (auto* rack : single)
+            rack->Process();
+        ASSERT_TRUE(pool.WaitFor(counter, 5000));
+
+        for (int i = 0; i < pooled.size(); ++i)
+        {
+            EXPECT_EQ(pooled[i]->GetCompletionCounter(), nullptr);
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto expected = RackRenderSupport::ReadOutput(*single[i], side);
+                ASSERT_FALSE(expected.empty());
+                EXPECT_EQ(RackRenderSupport::ReadOutput(*pooled[i], side), expected) << "rack " << i;
+            }
+            pooled[i]->ClearAll();
+            single[i]->ClearAll();
+        }
+    }
+}
