@@ -171,3 +171,44 @@ static void BM_ProcessorsOnly(benchmark::State& state)
     SetBlocksProcessed(state);
 }
 BENCHMARK(BM_ProcessorsOnly)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// The pool alone: jobs that only signal the counter, queued and waited for as racks are. With the
+// rack benchmarks this separates the pool's own cost from what the racks contend for.
+namespace RackRenderBenchDetail
+{
+class EmptyJob : public juce::ThreadPoolJob
+{
+public:
+    EmptyJob() : juce::ThreadPoolJob("Empty") {}
+    JobStatus runJob() override
+    {
+        counter->Signal();
+        return jobHasFinished;
+    }
+    RenderCompletionCounter* counter = nullptr;
+};
+} // namespace RackRenderBenchDetail
+
+static void BM_PoolEmptyJobs(benchmark::State& state)
+{
+    using namespace RackRenderBenchDetail;
+    SignalChainPool pool((int) state.range(1), juce::Thread::Priority::highest);
+    RenderCompletionCounter counter;
+    std::vector<EmptyJob> jobs((size_t) state.range(0));
+    for (auto& job : jobs)
+        job.counter = &counter;
+    for (auto _ : state)
+    {
+        counter.Add((int) jobs.size());
+        for (auto& job : jobs)
+            if (! pool.AddJob(&job))
+                job.runJob();
+        pool.WaitFor(counter);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PoolEmptyJobs)
+    ->ArgsProduct({ { 16, 64 }, { 1, 3, 7 } })
+    ->ArgNames({ "jobs", "workers" })
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();

@@ -13,8 +13,8 @@ ParticlePool::~ParticlePool()
 void ParticlePool::Fill(int newBlockSize)
 {
     const juce::ScopedLock sl(lock);
-    cursor = 0;
-    inUseCount = 0;
+    cursor.store(0, std::memory_order_relaxed);
+    inUseCount.store(0, std::memory_order_relaxed);
     particles.clear();
     blockSize = juce::jmax(0, newBlockSize);
     particles.reserve((size_t) size);
@@ -25,75 +25,97 @@ void ParticlePool::Fill(int newBlockSize)
         if (particle == nullptr)
             break;
 
-        particle->inUse = 0;
+        particle->inUse.store(0, std::memory_order_relaxed);
         particle->poolIndex = i;
-        particle->next = -1;
-        particle->previous = -1;
+        particle->SetNextIndex(-1);
+        particle->SetPreviousIndex(-1);
         particles.push_back(std::move(particle));
     }
 }
 
+bool ParticlePool::MoveInUse(StreamParticle* particle, int from, int to, std::memory_order order)
+{
+    int expected = from;
+    return particle->inUse.load(std::memory_order_relaxed) == from
+        && particle->inUse.compare_exchange_strong(expected, to, order, std::memory_order_relaxed);
+}
+
 StreamParticle* ParticlePool::Obtain()
 {
-    const juce::ScopedLock sl(lock);
     const int count = (int) particles.size();
+    const int start = cursor.load(std::memory_order_relaxed);
 
-    if (cursor < 0 || cursor >= count)
+    if (start < 0 || start >= count)
         return nullptr;
 
-    int found = -1;
+    // Acquire: what the last owner wrote before its release is seen before Reset overwrites it.
     for (int i = 0; i < count; ++i)
     {
-        const int index = (cursor + i) % count;
-        if (! particles[(size_t) index]->IsInUse())
-        {
-            found = index;
-            break;
-        }
+        const int index = start + i < count ? start + i : start + i - count;
+        auto* particle = particles[(size_t) index].get();
+        if (! MoveInUse(particle, 0, 1, std::memory_order_acquire))
+            continue;
+
+        // Ours alone from here: another thread moving the cursor meanwhile only changes where the
+        // next search starts.
+        particle->SetNextIndex(-1);
+        particle->SetPreviousIndex(-1);
+        particle->Reset();
+        cursor.store(index + 1 >= count ? 0 : index + 1, std::memory_order_relaxed);
+        inUseCount.fetch_add(1, std::memory_order_relaxed);
+        return particle;
     }
 
-    if (found < 0)
-        return nullptr;
-
-    auto* particle = particles[(size_t) found].get();
-    particle->inUse = 1;
-    particle->next = -1;
-    particle->previous = -1;
-    particle->Reset();
-    cursor = found + 1 >= count ? 0 : found + 1;
-    ++inUseCount;
-    return particle;
+    return nullptr;
 }
 
 bool ParticlePool::Release(StreamParticle* particle, bool withChain)
 {
-    const juce::ScopedLock sl(lock);
-
-    if (! Owns(particle) || ! particle->IsInUse())
+    // Taken over first, so that of two releases of one particle only one goes on.
+    if (! Owns(particle) || ! MoveInUse(particle, 1, 2, std::memory_order_acquire))
         return false;
 
-    // Each step frees one particle in use, so a chain that loops back ends at the released one.
+    // Without links nothing but the particle changes: no lock. Links are added only by the owner,
+    // which is the caller, so none can appear meanwhile.
+    if (particle->GetNextIndex() == -1 && particle->GetPreviousIndex() == -1)
+    {
+        particle->inUse.store(0, std::memory_order_release);
+        inUseCount.fetch_sub(1, std::memory_order_relaxed);
+        return true;
+    }
+
+    const juce::ScopedLock sl(lock);
+
+    // Each step frees one particle it has taken over, so a chain that loops back ends at the
+    // released one; a next particle not in use, or one another release has taken, ends the walk.
     while (particle != nullptr)
     {
-        const int previousIndex = particle->previous;
-        const int nextIndex = particle->next;
+        const int previousIndex = particle->GetPreviousIndex();
+        const int nextIndex = particle->GetNextIndex();
 
         auto* previousParticle = GetParticle(previousIndex);
         auto* nextParticle = GetParticle(nextIndex);
 
         if (previousParticle != nullptr && previousParticle != particle && previousParticle->IsInUse())
-            previousParticle->next = nextIndex;
+            previousParticle->SetNextIndex(nextIndex);
 
-        if (nextParticle == particle || (nextParticle != nullptr && ! nextParticle->IsInUse()))
+        if (nextParticle == particle)
             nextParticle = nullptr;
+        else if (nextParticle != nullptr)
+        {
+            const bool usable = withChain ? MoveInUse(nextParticle, 1, 2, std::memory_order_acquire)
+                                          : nextParticle->IsInUse();
+            if (! usable)
+                nextParticle = nullptr;
+        }
 
         if (nextParticle != nullptr)
-            nextParticle->previous = previousIndex;
+            nextParticle->SetPreviousIndex(previousIndex);
 
-        particle->inUse = 0;
-        particle->next = -1;
-        particle->previous = -1;
-        --inUseCount;
+        particle->SetNextIndex(-1);
+        particle->SetPreviousIndex(-1);
+        particle->inUse.store(0, std::memory_order_release);
+        inUseCount.fetch_sub(1, std::memory_order_relaxed);
 
         particle = withChain ? nextParticle : nullptr;
     }
@@ -111,7 +133,7 @@ StreamParticle* ParticlePool::FollowChain(StreamParticle* particle, bool forward
     auto* current = particle;
     for (int steps = 0; steps <= (int) particles.size(); ++steps)
     {
-        const int index = forwards ? current->next : current->previous;
+        const int index = forwards ? current->GetNextIndex() : current->GetPreviousIndex();
         if (index == -1)
             return current;
 
@@ -137,36 +159,31 @@ StreamParticle* ParticlePool::FindChainTail(StreamParticle* particle)
 
 StreamParticle* ParticlePool::GetNext(StreamParticle* particle)
 {
-    const juce::ScopedLock sl(lock);
-
     if (particle == nullptr)
         return nullptr;
 
-    auto* next = GetParticle(particle->next);
+    auto* next = GetParticle(particle->GetNextIndex());
     return next == particle ? nullptr : next;
 }
 
+// The list changes only in Fill, which never runs beside the other functions: read without the lock.
 StreamParticle* ParticlePool::GetParticle(int index) const
 {
-    const juce::ScopedLock sl(lock);
     return index >= 0 && index < (int) particles.size() ? particles[(size_t) index].get() : nullptr;
 }
 
 bool ParticlePool::Owns(const StreamParticle* particle) const
 {
-    const juce::ScopedLock sl(lock);
     return particle != nullptr && GetParticle(particle->poolIndex) == particle;
 }
 
 int ParticlePool::GetInUseCount() const
 {
-    const juce::ScopedLock sl(lock);
-    return inUseCount;
+    return inUseCount.load(std::memory_order_relaxed);
 }
 
 int ParticlePool::GetParticleCount() const
 {
-    const juce::ScopedLock sl(lock);
     return (int) particles.size();
 }
 

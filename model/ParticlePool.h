@@ -1,6 +1,7 @@
 #pragma once
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -11,11 +12,30 @@ class StreamParticle;
 // Release. The pool never grows: when every particle is in use, Obtain gives null and the caller
 // drops the event.
 //
-// Threads: Obtain, Release and the chain look-ups run on the audio thread, the MIDI input
-// callbacks and the server thread; each holds the pool's re-entrant lock for a few steps and
-// allocates nothing. Fill makes the particles and deletes the old ones: it runs on the message or
-// start-up thread while no particle is held (before the audio device starts), never on the audio
-// thread.
+// Threads: Obtain, Release, the chain look-ups and LinkChains run on the audio thread, the
+// "SignalChain Pool" workers, the MIDI input callbacks and the server thread, all at once; none of
+// them allocates.
+// - Obtain takes no lock: it claims a particle by moving its in-use flag from 0 to 1 with a
+//   compare-exchange, trying the particle at the cursor first and then the following ones. The
+//   claimed particle belongs to the caller alone, so Reset and whatever fills it run outside any
+//   lock. The cursor and the in-use count are atomics; the count is exact whenever no obtain or
+//   release is under way.
+// - Release moves the flag from 1 to 2 (being released; still in use to everyone else), so two
+//   releases of one particle cannot both succeed, and clears it to 0 with release ordering last,
+//   which hands everything written to the particle to its next owner. A particle without links is
+//   released without the lock; one with links takes the lock for the whole walk.
+// - Links change only under the lock: LinkChains and the release of a linked particle hold it,
+//   and the particle after a released one is claimed under it. So two particles of one chain
+//   released on two threads, or a release beside a LinkChains, leave the chain whole. GetNext reads
+//   one link without the lock.
+// - A chain belongs to one thread at a time: that thread walks, links (LinkChains: it owns both
+//   chains) and releases it, and a chain passed on (a jack, a job of the "SignalChain Pool", a
+//   queue) is handed over with ordering, as the job queue and the completion counter give. A
+//   particle is released once by its owner; a stale link to a particle released and obtained again
+//   elsewhere is the owner's fault, which no lock can mend.
+// Fill makes the particles and deletes the old ones: it runs on the message or start-up thread
+// under the lock while no particle is held (before the audio device starts), never on the audio
+// thread and never beside the functions above.
 class ParticlePool
 {
 public:
@@ -45,8 +65,8 @@ public:
     // The same along next links.
     StreamParticle* FindChainTail(StreamParticle* particle);
 
-    // Links the chain of the second particle behind the chain of the first, under the pool
-    // lock. False when either is not in a chain of this pool or both are in the same chain
+    // Links the chain of the second particle behind the chain of the first; the caller owns both
+    // chains. False when either is not in a chain of this pool or both are in the same chain
     // (that would make a loop).
     bool LinkChains(StreamParticle* first, StreamParticle* second);
     // The particle at the next index; null when there is none or it is the particle itself.
@@ -63,7 +83,8 @@ public:
     // The block size of the last fill.
     int GetBlockSize() const;
 
-    // Held by the obtain functions across obtaining and filling a particle.
+    // Held where links change (LinkChains, the release of a linked particle, the chain look-ups)
+    // and by Fill; obtaining, filling and releasing a particle without links do not take it.
     const juce::CriticalSection& GetLock() const { return lock; }
 
 protected:
@@ -72,11 +93,13 @@ protected:
 
 private:
     StreamParticle* FollowChain(StreamParticle* particle, bool forwards);
+    // Moves the particle's in-use flag from one state to another; false when it was not in that one.
+    static bool MoveInUse(StreamParticle* particle, int from, int to, std::memory_order order);
 
     std::vector<std::unique_ptr<StreamParticle>> particles;
-    int cursor = 0;
+    std::atomic<int> cursor { 0 };
     const int size = defaultSize;
-    int inUseCount = 0;
+    std::atomic<int> inUseCount { 0 };
     int blockSize = 0;
     juce::CriticalSection lock;
 };

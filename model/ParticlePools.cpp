@@ -26,14 +26,14 @@ void DestroyParticlePools()
 
 namespace ParticlePoolsDetail
 {
-// Obtains a particle of the pool and fills it under the pool lock; null without a pool or a free particle.
+// Obtains a particle of the pool and fills it; null without a pool or a free particle. No lock: the
+// particle is the caller's alone once obtained.
 template <typename Particle, typename Fill>
 Particle* ObtainFilled(ParticlePool* pool, Fill&& fill)
 {
     if (pool == nullptr)
         return nullptr;
 
-    const juce::ScopedLock sl(pool->GetLock());
     auto* particle = static_cast<Particle*>(pool->Obtain());
     if (particle != nullptr)
         fill(*particle);
@@ -74,7 +74,8 @@ AudioParticle* ObtainAudioParticleChain(AudioParticle* particle)
     if (pool == nullptr || particle == nullptr)
         return nullptr;
 
-    const juce::ScopedLock sl(pool->GetLock());
+    // No lock: the source chain is the caller's, and the copies are linked while nobody else can see
+    // them.
     AudioParticle* first = nullptr;
     AudioParticle* last = nullptr;
     int copied = 0;

@@ -16,8 +16,9 @@ class StreamParticle;
 // (DestroyParticlePools) after audio has stopped; null outside that time, when every function here
 // gives null or does nothing.
 //
-// Audio thread, MIDI input callbacks and server thread: the obtain and release functions hold the
-// pool's lock across obtaining and filling and allocate nothing.
+// Audio thread, "SignalChain Pool" workers, MIDI input callbacks and server thread, at once: the
+// obtain and release functions allocate nothing and fill a particle outside any lock, as it belongs
+// to the caller alone once obtained. A chain belongs to one thread at a time (see ParticlePool).
 
 extern MidiParticlePool* g_midi_particle_pool;
 extern AudioParticlePool* g_audio_particle_pool;

@@ -1,14 +1,20 @@
 #include "model/PatternData.h"
 
+#include "audio/AudioInterfaceProcessor.h"
+#include "hosting/StreamProcessorData.h"
 #include "hosting/XmlHelpers.h"
 #include "model/AudioEnvelopeData.h"
 #include "model/KeyChangeList.h"
+#include "model/RackData.h"
+#include "model/SwingPreset.h"
 #include "model/TrackData.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
+#include "server/ServerServices.h"
 #include "shell/InterfaceScaler.h"
 #include "shell/NumericCompare.h"
 #include "shell/SessionLogger.h"
+#include "views/Options.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -349,14 +355,6 @@ void PatternData::CopyPatternFrom(const PatternData* source, bool deep)
     UpdateVisiblePitchCount();
 }
 
-void PatternData::StopPlayback()
-{
-    playing = false;
-    startQueued = false;
-    stopQueued = false;
-    playPosition = loopPlayStart;
-}
-
 void PatternData::SetBpm(double newBpm)
 {
     if (std::abs(newBpm - bpm) < 1.0e-4)
@@ -672,6 +670,7 @@ bool PatternData::ReadPatternXml(const juce::XmlElement* element, const juce::Fi
     // 26 - 27.
     SetLooping(ReadPatternPositiveInt(e, "loop", loop));
     MarkChanged();
+    NotifyChanged(true);
     return true;
 }
 
@@ -808,7 +807,12 @@ std::unique_ptr<juce::XmlElement> PatternData::CreatePatternXml() const
 
 void PatternData::AddNote(NoteData* note)
 {
+    if (note == nullptr)
+        return;
+    if (std::abs(note->GetLength()) < PatternDataDetail::tolerance)
+        note->SetEnd(note->GetStart() + (defaultNoteSize > 0.0 ? defaultNoteSize : 0.25));
     semitones->AddNote(note);
+    MarkChanged();
 }
 
 //==============================================================================
@@ -1575,6 +1579,7 @@ void PatternData::ApplyScaleChange(const ScaleLockData& settings)
 
     SetScaleLock(settings);
     MarkChanged();
+    NotifyChanged();
 }
 
 //==============================================================================
@@ -1712,4 +1717,1390 @@ void PatternData::UpdateViewportUpperBound()
         return;
     SetLowerBound(0.0);
     SetViewportUpperBound(juce::jmax(loopEndBeat, GetContentLengthBeats() + 4.0));
+}
+
+//==============================================================================
+// Note editing.
+
+namespace PatternEditingDetail
+{
+// The drum sounds a drum pattern can address until the drum sampler arrives.
+constexpr int drumSoundCountWithoutSampler = 16;
+
+// The start on the grid: the remainder below half a grid rounds down, above it up.
+double SnapStartToGrid(double x, double grid)
+{
+    const double r = std::fmod(x, grid);
+    if (r != 0.0)
+        x += (r > grid / 2.0) ? grid - r : -r;
+    return x;
+}
+
+// A focus note and a note differ when their uids differ (copies of a note keep its uid).
+bool IsOtherThanFocus(const NoteData* note, const NoteData* focus)
+{
+    return focus == nullptr || note->GetUid() != focus->GetUid();
+}
+} // namespace PatternEditingDetail
+
+NoteData* PatternData::AddNewNote(int pitch, double start, double end)
+{
+    if (! IsNotePattern())
+        return nullptr;
+    NoteData::Ptr note = new NoteData();
+    note->SetSemitone(SemitoneArray::ClampPitch(pitch));
+    note->SetStart(start);
+    note->SetEnd(end);
+    AddNote(note.get());
+    return note.get();
+}
+
+void PatternData::RemoveNote(int pitch, int index)
+{
+    if (auto* note = semitones->GetNoteAt(pitch, index))
+        if (! note->IsRecording())
+            semitones->RemoveAt(pitch, index);
+    MarkChanged();
+}
+
+void PatternData::RemoveSelectedNotes()
+{
+    semitones->RemoveSelected();
+    ReleaseAllNotes(0.0);
+    MarkChanged();
+}
+
+void PatternData::MoveNotesToPitch(int pitch)
+{
+    semitones->RemoveSemitone(pitch);
+    MarkChanged();
+}
+
+void PatternData::MoveNoteToPitch(int pitchA, int pitchB)
+{
+    semitones->SwapSemitones(pitchA, pitchB);
+    MarkChanged();
+}
+
+void PatternData::GlueSelectedNotes()
+{
+    semitones->JoinSelected();
+    MarkChanged();
+}
+
+void PatternData::QuantizeNotes(double strength, double grid)
+{
+    semitones->QuantizeSelected(grid, strength);
+    // A quantised note may pass its neighbour: the rows stay sorted for the searches.
+    semitones->SortAll();
+    MarkChanged();
+}
+
+void PatternData::TrimAdjacentOverlaps()
+{
+    semitones->TrimAdjacentOverlaps();
+    MarkChanged();
+}
+
+void PatternData::NudgeSelectedNotesStart(double delta)
+{
+    const auto selected = semitones->GetSelectedNotes();
+    for (int i = 0; i < selected->GetCount(); ++i)
+        selected->GetNote(i)->SetStart(selected->GetNote(i)->GetStart() + delta);
+    MarkChanged();
+}
+
+void PatternData::NudgeSelectedNotesEnd(double delta)
+{
+    const auto selected = semitones->GetSelectedNotes();
+    for (int i = 0; i < selected->GetCount(); ++i)
+        selected->GetNote(i)->SetEnd(selected->GetNote(i)->GetEnd() + delta);
+    MarkChanged();
+}
+
+void PatternData::SetSelectedNotesLength(double length)
+{
+    if (length > 0.0)
+    {
+        const auto selected = semitones->GetSelectedNotes();
+        for (int i = 0; i < selected->GetCount(); ++i)
+            selected->GetNote(i)->SetEnd(selected->GetNote(i)->GetStart() + length);
+        semitones->ResolveSelectedOverlaps();
+    }
+    MarkChanged();
+}
+
+bool PatternData::MoveSelectedNotes(NoteData* focus, double x, bool absolute, bool snap)
+{
+    using namespace PatternEditingDetail;
+    bool flag = ! absolute && x != 0.0;
+    const bool snapping = snap && gridSize > 0.0;
+    double d = 0.0;
+
+    NoteData::Ptr keepFocus(focus);
+    if (focus != nullptr)
+    {
+        if (absolute)
+        {
+            if (snapping)
+                x = SnapStartToGrid(x, gridSize);
+            const double oldStart = focus->GetStart();
+            focus->Move(x, true);
+            flag = flag || focus->GetStart() != x;
+            d = x - oldStart;
+        }
+        else
+        {
+            focus->Move(x, false);
+        }
+    }
+
+    const auto selected = semitones->GetSelectedNotes();
+    for (int i = 0; i < selected->GetCount(); ++i)
+    {
+        auto* note = selected->GetNote(i);
+        if (! IsOtherThanFocus(note, focus))
+            continue;
+        if (absolute)
+        {
+            note->Move(note->GetStart() + d, true);
+            flag = flag || note->GetStart() != x;
+        }
+        else
+        {
+            const double target = note->GetStart() + x;
+            note->Move(snapping ? SnapStartToGrid(target, gridSize) : target, true);
+        }
+    }
+
+    MarkChanged();
+    return flag;
+}
+
+bool PatternData::MoveSelectedNotesAndNotify(NoteData* focus, double x, bool absolute, bool snap)
+{
+    const bool flag = MoveSelectedNotes(focus, x, absolute, snap);
+    NotifyChanged(true);
+    return flag;
+}
+
+bool PatternData::SetSelectedNotesStart(double x)
+{
+    NoteData::Ptr focus = semitones->GetFocusNote();
+    if (focus == nullptr)
+    {
+        MarkChanged();
+        return false;
+    }
+    const double amount = x - focus->GetStart();
+    focus->SetStart(x);
+    bool flag = focus->GetStart() != x;
+    const auto selected = semitones->GetSelectedNotes();
+    for (int i = 0; i < selected->GetCount(); ++i)
+    {
+        auto* note = selected->GetNote(i);
+        if (! PatternEditingDetail::IsOtherThanFocus(note, focus.get()))
+            continue;
+        note->SetStart(note->GetStart() + amount);
+        flag = flag || amount != 0.0;
+    }
+    MarkChanged();
+    return flag;
+}
+
+bool PatternData::SetSelectedNotesEnd(double x)
+{
+    NoteData::Ptr focus = semitones->GetFocusNote();
+    if (focus == nullptr)
+    {
+        MarkChanged();
+        return false;
+    }
+    const double amount = x - focus->GetEnd();
+    focus->SetEnd(x);
+    bool flag = focus->GetEnd() != x;
+    const auto selected = semitones->GetSelectedNotes();
+    for (int i = 0; i < selected->GetCount(); ++i)
+    {
+        auto* note = selected->GetNote(i);
+        if (! PatternEditingDetail::IsOtherThanFocus(note, focus.get()))
+            continue;
+        note->SetEnd(note->GetEnd() + amount);
+        flag = flag || amount != 0.0;
+    }
+    MarkChanged();
+    return flag;
+}
+
+void PatternData::GetTransposeRange(bool drum, int firstDrumNote, int drumSoundCount, int& low, int& high)
+{
+    low = 0;
+    high = SemitoneArray::numSemitones - 1;
+    if (! drum)
+        return;
+    // No drum sounds leave an empty range: nothing can move.
+    low = juce::jlimit(0, high, firstDrumNote);
+    high = juce::jmin(high, firstDrumNote + drumSoundCount - 1);
+}
+
+void PatternData::TransposeTo(int a, int b, bool ignoreScale)
+{
+    if (! IsNotePattern())
+        return;
+    if (! ignoreScale && scaleLock != nullptr)
+    {
+        a = scaleLock->GetAbsoluteDegree(a);
+        b = scaleLock->GetAbsoluteDegree(b);
+    }
+    TransposeSelectedNotes(a - b, false, ignoreScale);
+}
+
+void PatternData::TransposeSelectedNotes(int steps, bool all, bool ignoreScale)
+{
+    if (! IsNotePattern())
+        return;
+    ReleaseAllNotes(0.0);
+    int low = 0, high = 0;
+    GetTransposeRange(IsDrumPattern(), firstDrumNote, PatternEditingDetail::drumSoundCountWithoutSampler, low, high);
+    semitones->TransposeNotes(steps, all, low, high, ignoreScale ? nullptr : scaleLock.get());
+    MarkChanged();
+    NotifyChanged(true);
+}
+
+void PatternData::TransposeSelectedNotesByOctaves(int semitoneCount)
+{
+    TransposeSelectedNotes(semitoneCount, false, true);
+}
+
+void PatternData::SetSelectedNotesProperty(int dataFunction, const DataVar& value)
+{
+    if (! IsNotePattern())
+        return;
+    const auto selected = semitones->GetSelectedNotes();
+    for (int i = 0; i < selected->GetCount(); ++i)
+    {
+        auto* note = selected->GetNote(i);
+        switch (dataFunction)
+        {
+            case DF_PAN:
+            case DF_PAN_LOGARITHMIC:   note->SetPan(value.GetDouble()); break;
+            case DF_VELOCITY:          note->SetVelocity(value.GetInt()); break;
+            case DF_FILTER_LOW_CUT:    note->SetFilterLowCut(value.GetDouble()); break;
+            case DF_FILTER_HIGH_CUT:   note->SetFilterHighCut(value.GetDouble()); break;
+            case DF_REVERSE:           note->SetReverse(value.GetBool()); break;
+            case DF_PITCH_OFFSET:      note->SetPitchOffset(value.GetInt()); break;
+            case DF_SUB_DIVIDE:        note->SetSubDivision(value.GetInt()); break;
+            case DF_PUSH_PULL:         note->SetStart(value.GetDouble()); break;
+            case DF_VELOCITY_JITTER:   note->SetVelocityJitter(value.GetDouble()); break;
+            case DF_PAN_JITTER:        note->SetPanJitter(value.GetDouble()); break;
+            case DF_PROBABILITY:       note->SetProbability(value.GetDouble()); break;
+            default:                   break;
+        }
+        PostGuiNotice(DT_NOTE, dataFunction);
+    }
+    if (dataFunction == DF_PUSH_PULL)
+    {
+        // The overlap rules work on sorted rows.
+        semitones->SortAll();
+        semitones->ResolveSelectedOverlaps();
+        MarkChanged();
+    }
+}
+
+void PatternData::SetNoteVelocity(NoteData* note, int v, bool absolute)
+{
+    if (note != nullptr)
+    {
+        note->SetVelocity(absolute ? v : note->GetVelocity() + v);
+    }
+    else if (NoteData::Ptr focus = semitones->GetFocusNote())
+    {
+        const int c = focus->GetVelocity();
+        focus->SetVelocity(absolute ? v : c + v);
+        const int shift = absolute ? v - c : v;
+        const auto selected = semitones->GetSelectedNotes();
+        for (int i = 0; i < selected->GetCount(); ++i)
+        {
+            auto* other = selected->GetNote(i);
+            if (PatternEditingDetail::IsOtherThanFocus(other, focus.get()))
+                other->SetVelocity(other->GetVelocity() + shift);
+        }
+    }
+    PostGuiNotice(DT_NOTE, DF_VELOCITY);
+}
+
+void PatternData::NotifyChanged(bool resort)
+{
+    if (resort)
+    {
+        semitones->SortAll();
+        semitones->ResolveSelectedOverlaps();
+    }
+    if (swingEnabled)
+        semitones->ApplySwing(swingPreset, startBeat - loopPlayStart);
+
+    auto& env = *timelineEnvelope;
+    const double a = env.GetAttackPoint().position;
+    const double s = env.GetSustainPoint().position;
+    if (s > a)
+    {
+        if (a != 0.0)
+            env.SetAttackPoint(juce::jmax(0.0, a), 1.0);
+        if (s != 0.0)
+            env.SetSustainPoint(juce::jmax(0.0, s), 1.0);
+    }
+}
+
+PatternData::Ptr PatternData::SplitAt(double x)
+{
+    if (! (startBeat < x && x < endBeat))
+        return nullptr;
+    Ptr right = new PatternData(patternType);
+    right->CopyPatternFrom(this, true);
+    SetEndBeat(x, false);
+    right->SetStartBeat(x, false);
+    NotifyChanged(true);
+    right->NotifyChanged(true);
+    return right;
+}
+
+PatternData::Ptr PatternData::SplitTrackPatternAt(PatternData* pattern, double x)
+{
+    if (pattern == nullptr || pattern->IsRecording())
+        return nullptr;
+    auto* track = pattern->GetOwnerTrack();
+    if (track == nullptr)
+        return nullptr;
+    auto right = pattern->SplitAt(x);
+    if (right != nullptr)
+        track->AddPattern(right.get());
+    return right;
+}
+
+void PatternData::AppendPattern(const PatternData* other)
+{
+    if (other == nullptr || other == this || ! LessOrNearlyEqual(startBeat, other->startBeat, positionTolerance))
+        return;
+
+    // 1 - 2.
+    semitones->TruncateAt(GetLengthBeats() + loopPlayStart);
+    if (startBeat > other->startBeat)
+        semitones->ShiftAll(other->startBeat - startBeat, 0.0);
+
+    // 3. The other's content lands where it sounds on the timeline (this pattern's content
+    // starts at loop_play_start).
+    const double otherPlayStart = other->loopPlayStart;
+    const double offset = other->startBeat - startBeat + loopPlayStart - otherPlayStart;
+    const auto notes = other->semitones->GetAllNotes();
+    for (int i = 0; i < notes->GetCount(); ++i)
+    {
+        const auto* note = notes->GetNote(i);
+        if (! (note->GetEnd() > otherPlayStart))
+            continue;
+        NoteData::Ptr copy = new NoteData(*note);
+        if (copy->GetStart() < otherPlayStart)
+            copy->SetStart(otherPlayStart);
+        copy->Move(copy->GetStart() + offset, true);
+        semitones->AddNote(copy.get());
+    }
+
+    // 4.
+    const double newStart = juce::jmin(startBeat, other->startBeat);
+    const double newEnd = juce::jmax(endBeat, other->endBeat);
+    startBeat = newStart;
+    endBeat = newEnd;
+    const double length = newEnd - newStart;
+    loopEndBeat = length;
+    const double bound = juce::jmax(length, GetUpperBound());
+    SetViewportUpperBound(bound);
+    ViewportData::SetStart(0.0);
+    ViewportData::SetEnd(length);
+    MarkChanged();
+    NotifyChanged(true);
+}
+
+PatternData::Ptr PatternData::CreateUnrolledCopy() const
+{
+    Ptr copy = new PatternData(patternType);
+    copy->CopyPatternFrom(this, true);
+    if (! loop)
+        return copy;
+
+    copy->SetLoopFlag(false);
+    const double loopLength = GetLoopLengthBeats();
+    if (loopLength > 0.0)
+    {
+        const double passes = GetLengthBeats() / loopLength;
+        const auto notes = semitones->GetAllNotes();
+        for (int f = 1; f < passes; ++f)
+            for (int i = 0; i < notes->GetCount(); ++i)
+            {
+                const auto* note = notes->GetNote(i);
+                const double start = f * loopLength + note->GetStart();
+                // A note that would start after the pattern's end is not written out; the
+                // notes of the other pitches still are.
+                if (start + startBeat >= endBeat)
+                    continue;
+                NoteData::Ptr pass = new NoteData(*note);
+                pass->Move(start, true);
+                copy->AddNote(pass.get());
+            }
+    }
+    copy->DeselectAllNotes();
+    return copy;
+}
+
+void PatternData::ScaleTime(double factor)
+{
+    if (! (factor > 0.0))
+        return;
+    loopStartBeat *= factor;
+    loopEndBeat *= factor;
+    loopPlayStart *= factor;
+    const double viewStart = GetStart() * factor;
+    const double viewEnd = GetEnd() * factor;
+    SetViewportUpperBound(GetUpperBound() * factor);
+    ViewportData::SetStart(viewStart);
+    ViewportData::SetEnd(viewEnd);
+    audioFileLengthBeats *= factor;
+    for (int c = 0; c < automationSet->GetNumCurves(); ++c)
+        if (auto curve = automationSet->GetCurve(c))
+        {
+            for (int i = 0; i < curve->GetNumPoints(); ++i)
+                curve->GetPoint(i)->SetPosition(curve->GetPoint(i)->GetPosition() * factor);
+            curve->BuildAllSplines();
+        }
+    MarkChanged();
+}
+
+AutomationCurve* PatternData::AddAutomationCurve(const AutomationCurve* curve)
+{
+    if (curve == nullptr)
+        return nullptr;
+
+    const int existing = automationSet->FindCurve(curve->GetTarget(), curve->GetTargetType(),
+                                                  curve->GetTargetFunction(), curve->GetParameter());
+    if (existing >= 0)
+        automationSet->RemoveChild(existing, false);
+
+    AutomationCurve::Ptr copy = new AutomationCurve(DT_PATTERN_AUTOMATION_CURVE);
+    copy->CopyFrom(curve);
+
+    // The pattern's time starts at start_beat: earlier points go, the value there stays.
+    const double cut = juce::jmax(0.0, startBeat);
+    if (cut > 0.0 && copy->GetNumPoints() > 0)
+    {
+        const double valueAtCut = curve->GetValueAt(cut);
+        const int before = copy->FindIndexAt(cut);
+        const int firstType = copy->GetPoint(juce::jmax(0, before))->GetType();
+        juce::ReferenceCountedArray<AutomationPoint> kept;
+        for (int i = 0; i < copy->GetNumPoints(); ++i)
+        {
+            const auto* point = copy->GetPoint(i);
+            if (point->GetPosition() - cut > PatternDataDetail::tolerance)
+            {
+                auto* shifted = kept.add(new AutomationPoint(*point));
+                shifted->SetPosition(point->GetPosition() - cut);
+            }
+        }
+        copy->ClearPoints();
+        AutomationPoint::Ptr first = new AutomationPoint(0.0, valueAtCut, firstType);
+        copy->InsertPoint(first.get());
+        for (auto* point : kept)
+            copy->InsertPoint(point);
+        copy->BuildAllSplines();
+    }
+
+    automationSet->AddCurve(copy.get());
+    // The set gives its curves its own curve type, which a pattern's set does not know yet.
+    copy->SetDataType(DT_PATTERN_AUTOMATION_CURVE);
+    MarkChanged();
+    return copy.get();
+}
+
+void PatternData::PrintAutomation(int index)
+{
+    auto* track = GetOwnerTrack();
+    auto* rack = track != nullptr ? track->GetRack() : nullptr;
+    auto* source = rack != nullptr ? rack->GetAutomationSet() : nullptr;
+    if (source == nullptr)
+        return;
+
+    if (index >= 0)
+    {
+        if (auto curve = source->GetCurve(index))
+            AddAutomationCurve(curve.get());
+        return;
+    }
+    for (int i = source->GetNumCurves(); --i >= 0;)
+        if (auto curve = source->GetCurve(i))
+            AddAutomationCurve(curve.get());
+}
+
+void PatternData::RetargetAutomation(const AutomationCurve::FindByUid& findByUid,
+                                     const AutomationCurve::FindByTypeAndIndex& findByTypeAndIndex)
+{
+    automationSet->ResolveTargets(findByUid, findByTypeAndIndex);
+    for (auto* set : drumSoundAutomationSets)
+        set->ResolveTargets(findByUid, findByTypeAndIndex);
+}
+
+void PatternData::UnlinkAutomation(const AutomationCurve::FindByUid& findByUid)
+{
+    automationSet->RemoveCurvesWithLostTargets(findByUid);
+    for (auto* set : drumSoundAutomationSets)
+        set->RemoveCurvesWithLostTargets(findByUid);
+}
+
+//==============================================================================
+// Colours, note look-ups and lanes.
+
+std::atomic<TrackColourSource*> PatternData::timelinePatternPalette { nullptr };
+std::atomic<TrackColourSource*> PatternData::clipPatternPalette { nullptr };
+
+namespace PatternLanesDetail
+{
+juce::uint32 PaletteEntry(const TrackColourSource& palette, int index)
+{
+    const int size = palette.GetTrackPaletteSize();
+    if (index < 0 || size <= 0)
+        return palette.GetDefaultColour();
+    return palette.GetTrackPaletteColour(index % size);
+}
+
+// The touch layout keeps plug-in windows of their own.
+bool IsTouchLayoutActive()
+{
+    return g_options.use_plugin_windows;
+}
+} // namespace PatternLanesDetail
+
+void PatternData::SetPatternPalettes(TrackColourSource* timelinePalette, TrackColourSource* clipPalette)
+{
+    timelinePatternPalette.store(timelinePalette);
+    clipPatternPalette.store(clipPalette);
+}
+
+juce::uint32 PatternData::GetColourFor(bool clipGridShown) const
+{
+    if (colourSource != nullptr)
+        return PatternLanesDetail::PaletteEntry(*colourSource, attachIndex);
+
+    int index = colorIndex;
+    bool clipPalette = false;
+    if (auto* track = GetOwnerTrack())
+    {
+        if (index < 0)
+            index = track->GetColorIndex();
+        clipPalette = clipGridShown && track->GetSong() != nullptr;
+    }
+    auto* palette = (clipPalette ? clipPatternPalette : timelinePatternPalette).load();
+    if (palette == nullptr)
+        return GraphTEObject::GetColour();
+    return PatternLanesDetail::PaletteEntry(*palette, index);
+}
+
+juce::uint32 PatternData::GetColour() const
+{
+    return GetColourFor(false);
+}
+
+void PatternData::SetColorIndex(int index)
+{
+    if (index == colorIndex)
+        return;
+    colorIndex = index;
+    MarkChanged();
+}
+
+int PatternData::CollectNotesInRange(double from, double to, int* cursors, NoteData** out, int capacity) const
+{
+    if (cursors == nullptr || out == nullptr)
+        return 0;
+    int count = 0;
+    for (int p = 0; p < SemitoneArray::numSemitones && count < capacity; ++p)
+        if (const auto* row = semitones->GetRow(p))
+            count += row->CollectInRange(from, to, cursors[p], out + count, capacity - count);
+    return count;
+}
+
+bool PatternData::HasSelectedNotes() const
+{
+    const juce::ScopedLock sl(semitones->GetLock());
+    for (int p = 0; p < SemitoneArray::numSemitones; ++p)
+    {
+        const auto* row = semitones->GetRow(p);
+        for (int i = 0; i < row->GetCount(); ++i)
+            if (row->GetNote(i)->IsSelected())
+                return true;
+    }
+    return false;
+}
+
+void PatternData::SelectAllNotes()
+{
+    semitones->SelectAllInScale(scaleLock.get());
+    PostGuiNotice(DT_NOTE, DF_SELECT_ALL);
+    PostGuiNotice(DT_NOTE, DF_SELECT);
+}
+
+void PatternData::FocusNoteAt(int pitch, int index, bool select)
+{
+    semitones->SetFocusNoteAt(pitch, index, select);
+    if (const auto* note = semitones->GetNoteAt(pitch, index))
+        SetPasteMarker(note->GetStart());
+}
+
+void PatternData::LassoSelect(double from, double to, int lowPitch, int highPitch)
+{
+    if (IsNotePattern())
+        semitones->SelectInRect(from, to, lowPitch, highPitch, scaleLock.get());
+}
+
+void PatternData::RemoveAllNotes()
+{
+    semitones->Clear();
+    MarkChanged();
+}
+
+void PatternData::RemoveNotesAtPitch(int pitch)
+{
+    semitones->ClearSemitone(pitch);
+    MarkChanged();
+}
+
+void PatternData::DuplicatePitchRow(int pitch)
+{
+    if (! IsNotePattern())
+        return;
+    semitones->DuplicateSemitone(pitch);
+    MarkChanged();
+    NotifyChanged();
+}
+
+void PatternData::InsertPitchRow(int pitch)
+{
+    if (! IsNotePattern())
+        return;
+    semitones->InsertSemitone(pitch);
+    MarkChanged();
+}
+
+bool PatternData::IsNoteLaneFunction(int dataFunction)
+{
+    switch (dataFunction)
+    {
+        case DF_PAN: case DF_VELOCITY: case DF_FILTER_LOW_CUT: case DF_FILTER_HIGH_CUT:
+        case DF_PAN_LOGARITHMIC: case DF_REVERSE: case DF_PITCH_OFFSET: case DF_SUB_DIVIDE:
+        case DF_PUSH_PULL: case DF_VELOCITY_JITTER: case DF_PAN_JITTER: case DF_PROBABILITY:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PatternData::SetNoteAutomationFunction(int dataFunction)
+{
+    if (dataFunction != 0 && ! IsNoteLaneFunction(dataFunction))
+        return;
+    if (dataFunction == noteAutomationFunction)
+        return;
+
+    noteAutomationFunction = dataFunction;
+    if (dataFunction != 0)
+    {
+        lastNoteAutomationFunction = dataFunction;
+        automationSet->SelectChild(-1, true);
+        if (SendGraphQuery(DT_SONG, DF_SHOW_ONSCREEN_MIDI_INPUT).GetBool())
+            SendGraphRequest(DT_SONG, DF_SHOW_ONSCREEN_MIDI_INPUT, DataVar::FromBool(false));
+        PostGuiNotice(DT_PATTERN_AUTOMATION_CURVE, DF_SELECT);
+    }
+    PostGuiNotice(DT_PATTERN, DF_SHOW_NOTE_AUTOMATION_EDITOR, DataVar::FromBool(dataFunction != 0),
+                  DataVar::FromInt(dataFunction));
+    if (! PatternLanesDetail::IsTouchLayoutActive())
+        PostGuiNotice(DT_GLOBAL, DF_HIDE_PLUGIN_EDITOR);
+}
+
+void PatternData::ResetNoteProperty(NoteData* note, int dataFunction)
+{
+    if (note == nullptr)
+        return;
+    switch (dataFunction)
+    {
+        case DF_PAN:
+        case DF_PAN_LOGARITHMIC:   note->SetPan(0.0); break;
+        case DF_VELOCITY:          note->SetVelocity(g_options.default_step_sequencer_note_velocity); break;
+        case DF_FILTER_LOW_CUT:    note->SetFilterLowCut(0.0); break;
+        case DF_FILTER_HIGH_CUT:   note->SetFilterHighCut(1.0); break;
+        case DF_REVERSE:           note->SetReverse(false); break;
+        case DF_PITCH_OFFSET:      note->SetPitchOffset(0); break;
+        case DF_SUB_DIVIDE:        note->SetSubDivision(0); break;
+        case DF_PUSH_PULL:
+            if (gridSize > 0.0)
+                note->Move(std::round(note->GetStart() / gridSize) * gridSize, true);
+            break;
+        case DF_VELOCITY_JITTER:   note->SetVelocityJitter(0.0); break;
+        case DF_PAN_JITTER:        note->SetPanJitter(0.0); break;
+        // A note's own default: at probability 0 the reset note would never sound.
+        case DF_PROBABILITY:       note->SetProbability(1.0); break;
+        default:                   break;
+    }
+}
+
+void PatternData::ResetNotePropertyAtPitch(int pitch, int dataFunction)
+{
+    for (int i = 0; i < semitones->GetNoteCountAt(pitch); ++i)
+        ResetNoteProperty(semitones->GetNoteAt(pitch, i), dataFunction);
+}
+
+AutomationSet* PatternData::FindDrumSoundAutomationSet(const juce::Uuid& drumSoundUid) const
+{
+    for (auto* set : drumSoundAutomationSets)
+        if (set->GetNumCurves() > 0 && set->HasTargetUid(drumSoundUid))
+            return set;
+    return nullptr;
+}
+
+AutomationSet* PatternData::CreateDrumSoundAutomationSet(const juce::Uuid& drumSoundUid, GraphTEObject* drumSound)
+{
+    AutomationSet::Ptr set = new AutomationSet();
+    set->MarkAsDrumSoundSet();
+    set->SetTempo(bpm);
+    set->SetTargetUid(drumSoundUid);
+    drumSoundAutomationSets.add(set);
+    if (drumSound != nullptr)
+        set->SetParent(drumSound);
+    return set.get();
+}
+
+void PatternData::RemoveCurvesOfTarget(const GraphTEObject* object)
+{
+    automationSet->RemoveCurvesOfTarget(object);
+    for (auto* set : drumSoundAutomationSets)
+        set->RemoveCurvesOfTarget(object);
+}
+
+GraphTEObject* PatternData::FindObjectByUid(const juce::String& uidText, bool select)
+{
+    if (GetParent() == nullptr)
+        return nullptr;
+    const auto uid = GraphTEObject::ParseUidText(uidText);
+    if (uid.isNull())
+        return nullptr;
+    if (GetUid() == uid)
+        return this;
+    if (auto* note = semitones->FindByUid(uidText, select))
+        return note;
+    if (automationSet->GetUid() == uid)
+        return automationSet.get();
+    for (int i = 0; i < automationSet->GetNumCurves(); ++i)
+    {
+        auto curve = automationSet->GetCurve(i);
+        if (curve != nullptr && curve->GetUid() == uid)
+        {
+            if (select)
+                automationSet->SelectChild(i, true);
+            return curve.get();
+        }
+    }
+    return nullptr;
+}
+
+void PatternData::SetSwingEnabled(bool on)
+{
+    swingEnabled = on;
+    if (on)
+        semitones->ApplySwing(swingPreset, startBeat - loopPlayStart);
+    else
+        semitones->ApplySwing(nullptr, 0.0);
+}
+
+void PatternData::SetSwingPreset(const SwingPreset* preset)
+{
+    swingPreset = preset;
+    if (swingEnabled)
+        semitones->ApplySwing(preset, juce::jmax(startBeat - loopPlayStart, 0.0));
+}
+
+void PatternData::WriteSwingFromNotes(SwingPreset* preset) const
+{
+    if (preset == nullptr)
+        return;
+    if (loop)
+        preset->SetLength(GetLoopLengthBeats());
+    const double g = gridSize;
+    preset->SetGridSize(g);
+    if (! (g > 0.0))
+        return;
+    const auto notes = semitones->GetAllNotes();
+    for (int i = 0; i < notes->GetCount(); ++i)
+    {
+        const double start = notes->GetNote(i)->GetStart();
+        const double k = std::round(start / g);
+        double o = WrapToRange(start, g);
+        if (o > g / 2.0)
+            o -= g;
+        if (o != 0.0)
+            preset->AddBeatIfMissing(k * g, o);
+    }
+}
+
+void PatternData::SetTapBeatCount(int n)
+{
+    tapBeatCount = n;
+    endBeat = n;
+    loopEndBeat = n;
+    PostGuiNotice(DT_SONG, DF_TAP_BEAT_RECORD, DataVar::FromInt(n));
+}
+
+void PatternData::SetShowCurveEditor(bool on)
+{
+    if (on == curveEditorShown)
+        return;
+    curveEditorShown = on;
+    if (! on)
+        automationSet->DeselectAll();
+    PostGuiNotice(DT_PATTERN, DF_SHOW_CURVE_EDITOR, DataVar::FromBool(on));
+    if (on && ! PatternLanesDetail::IsTouchLayoutActive())
+        PostGuiNotice(DT_GLOBAL, DF_HIDE_PLUGIN_EDITOR);
+}
+
+void PatternData::SetShowDrumSoundInspector(bool on)
+{
+    if (on == drumSoundInspectorShown)
+        return;
+    drumSoundInspectorShown = on;
+    PostGuiNotice(DT_DRUM_SOUND, DF_SHOW_INSPECTOR);
+}
+
+void PatternData::SetRenderProgress(float p)
+{
+    renderProgress = juce::jlimit(0.0f, 1.0f, p);
+}
+
+void PatternData::SetAccent(double a)
+{
+    accent = juce::jlimit(0.0, 1.0, a);
+}
+
+NoteData::Ptr PatternData::GetMpeChannelNote(int i) const
+{
+    const juce::ScopedLock sl(mpeChannelNotesLock);
+    return juce::isPositiveAndBelow(i, numMpeChannelSlots) ? mpeChannelNotes[i] : nullptr;
+}
+
+NoteData::Ptr PatternData::StartMpeChannelNote(const juce::MidiMessage& message, double beat, int i)
+{
+    if (! juce::isPositiveAndBelow(i, numMpeChannelSlots))
+        return nullptr;
+    NoteData::Ptr note = new NoteData();
+    note->RecordMpeMessage(message, beat);
+    const juce::ScopedLock sl(mpeChannelNotesLock);
+    mpeChannelNotes[i] = note;
+    return note;
+}
+
+void PatternData::ClearMpeChannelNote(int i)
+{
+    const juce::ScopedLock sl(mpeChannelNotesLock);
+    if (juce::isPositiveAndBelow(i, numMpeChannelSlots))
+        mpeChannelNotes[i] = nullptr;
+}
+
+KeyChangeList* PatternData::CreateKeyChangeList()
+{
+    keyChanges = MakeKeyChangeList();
+    return keyChanges.get();
+}
+
+//==============================================================================
+// Playback.
+
+namespace PatternPlaybackDetail
+{
+constexpr double tolerance = 1.0e-4;
+constexpr double accentLead = 0.125;
+constexpr double minimumSoundingLength = 1.0e-5;
+constexpr int mpeTimbreController = 74;
+constexpr int pitchWheelCentre = 8192;
+constexpr int pitchCount = 128;
+} // namespace PatternPlaybackDetail
+
+TrackData* PatternData::GetParentTrack() const
+{
+    return dynamic_cast<TrackData*>(GetParent());
+}
+
+StreamProcessorData* PatternData::GetFirstSignalChainProcessor() const
+{
+    auto* track = GetParentTrack();
+    if (track == nullptr)
+        track = GetOwnerTrack();
+    auto* rack = track != nullptr ? track->GetRack() : nullptr;
+    return rack != nullptr ? rack->GetFirstChainSelectedSlot() : nullptr;
+}
+
+void PatternData::SetActive(bool on)
+{
+    if (active == on)
+        return;
+    active = on;
+    PostGuiNotice(DT_NOTE, DF_ACTIVE);
+}
+
+double PatternData::SongToPatternBeat(double songBeat, bool wrapToLoopEnd) const
+{
+    using namespace PatternPlaybackDetail;
+
+    // 1. Outside the pattern: where it starts playing.
+    if (songBeat < startBeat || songBeat > endBeat)
+        return loopPlayStart;
+
+    // 2 - 4. Into the pattern's content, wrapped into the loop region once past its start.
+    double p = juce::jmax(0.0, songBeat - startBeat + loopPlayStart);
+    if (! loop || DefinitelyLess(p, loopStartBeat, tolerance))
+        return p;
+
+    p = loopStartBeat + WrapToRange(p - loopStartBeat, GetLoopLengthBeats());
+
+    // 5.
+    if (wrapToLoopEnd && ApproximatelyEqual(p, loopStartBeat, tolerance))
+        return loopEndBeat;
+    return p;
+}
+
+void PatternData::RenderBlock(TrackData* track, double songBeat, double lengthBeats, double blockOffset)
+{
+    using namespace PatternPlaybackDetail;
+
+    // 1.
+    if (track != nullptr && GetParent() != track)
+        SetParent(track);
+    renderPosition = songBeat;
+
+    // 2. A block that reaches the start begins rendering at the start.
+    double rangeStart = songBeat;
+    double length = lengthBeats;
+    if (LessOrNearlyEqual(songBeat, startBeat, tolerance))
+    {
+        ResetPlayback();
+        rangeStart = startBeat;
+        length = lengthBeats - (startBeat - songBeat);
+        blockOffset += startBeat - songBeat;
+    }
+
+    // 3. The range stops at the end (measured from where the range starts, so a pattern that
+    // starts and ends inside one block does not render past its end).
+    if (songBeat + lengthBeats > endBeat)
+        length = endBeat - rangeStart;
+
+    // 4. A block that starts on the loop end (within the tolerance: the wrap keeps a remainder
+    // just below the loop length) starts the next pass.
+    double g = SongToPatternBeat(rangeStart, false);
+    if (loop && ApproximatelyEqual(g, loopEndBeat, tolerance))
+        g = loopStartBeat;
+
+    const bool seam = loop && DefinitelyLess(g, loopEndBeat, tolerance)
+                      && LessOrNearlyEqual(loopEndBeat, g + length, tolerance);
+    if (! seam)
+    {
+        // 5.
+        if (IsActiveForPlayback())
+            RenderEvents(g, length, blockOffset);
+    }
+    else
+    {
+        // 6. Up to the loop end, the notes still sounding end there, then on from the loop start
+        // with nothing sounding.
+        const double d = loopEndBeat - g;
+        if (IsActiveForPlayback())
+            RenderEvents(g, d, blockOffset);
+        if (IsNotePattern())
+            ReleaseNotesEndingBy(loopEndBeat + blockOffset);
+
+        if (! recording)
+        {
+            // A remainder within the tolerance is left to the next block, which starts there.
+            const double r = length - d;
+            if (r > tolerance)
+            {
+                renderPosition = songBeat + d;
+                if (IsActiveForPlayback())
+                    RenderEvents(loopStartBeat, r, blockOffset + d);
+            }
+        }
+    }
+
+    // 8. The end inside this block: the sounding notes end with the pattern, at its end's place in
+    // the block.
+    if (LessOrNearlyEqual(endBeat, songBeat + lengthBeats, tolerance) && ! recordingIntoNewClip)
+    {
+        FlushNotesAt(playPosition + blockOffset + length);
+        StopPlayback();
+    }
+}
+
+void PatternData::RenderEvents(double patternBeat, double lengthBeats, double blockOffset)
+{
+    if (! (lengthBeats > 0.0))
+        return;
+
+    playing = true;
+    startQueued = false;
+
+    if (! (GetLengthBeats() > 0.0))
+        return;
+
+    playPosition = patternBeat;
+
+    if (IsNotePattern())
+        RenderNotes(patternBeat, lengthBeats, blockOffset);
+}
+
+void PatternData::RenderNotes(double a, double b, double c)
+{
+    using namespace PatternPlaybackDetail;
+
+    if (! IsActiveForPlayback() || c < 0.0 || a < 0.0 || semitones == nullptr)
+        return;
+
+    const double g = a + b;
+    const double limit = loop ? loopEndBeat : std::numeric_limits<double>::max();
+
+    for (int pitch = 0; pitch < pitchCount; ++pitch)
+    {
+        auto* row = semitones->GetRow(pitch);
+        if (row == nullptr || row->IsEmpty())
+            continue;
+
+        const bool accentLane = IsDrumPattern() && pitch == 0;
+        const double lead = accentLane ? accentLead : 0.0;
+        const int count = row->CollectInRange(a + lead, g + lead, noteCursors[pitch], collectedNotes, maxCollectedNotes);
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto* note = collectedNotes[i];
+            const double m = note->GetPlayStart();
+            const double o = note->GetPlayEnd();
+
+            if (note->IsRecording())
+                continue;
+
+            if (note->GetSuppressPlayback())
+            {
+                if (LessOrNearlyEqual(a, o, tolerance) && DefinitelyLess(o, g, tolerance))
+                    note->SetSuppressPlayback(false);
+                continue;
+            }
+
+            if (note->IsMuted())
+                continue;
+
+            if (accentLane)
+            {
+                // The accent boosts the notes that sound while it lasts, from 1/8 beat before it.
+                const double accentStart = juce::jmax(0.0, m - accentLead);
+                const double accentEnd = juce::jmax(0.0, o - accentLead);
+                if (LessOrNearlyEqual(a, accentStart, tolerance) && DefinitelyLess(accentStart, g, tolerance))
+                    accentVelocityBoost = juce::roundToInt(note->GetVelocity() * accent * 0.5);
+                else if (LessOrNearlyEqual(a, accentEnd, tolerance) && LessOrNearlyEqual(accentEnd, g, tolerance))
+                    accentVelocityBoost = 0;
+                continue;
+            }
+
+            if (! IsNoteSounding(note))
+            {
+                const double onBeat = juce::jmax(m, a);
+                if (DefinitelyLess(note->GetStart(), limit, tolerance) && o - onBeat > minimumSoundingLength)
+                {
+                    SendNoteOn(note, onBeat + c);
+                    if (LessOrNearlyEqual(a, o, tolerance) && DefinitelyLess(o, g, tolerance))
+                    {
+                        SendNoteOff(note, o + c);
+                        ForgetSoundingNote(pitch);
+                    }
+                }
+                continue;
+            }
+
+            if (LessOrNearlyEqual(a, o, tolerance) && LessOrNearlyEqual(o, g, tolerance))
+            {
+                SendNoteOff(note, o + c);
+                ForgetSoundingNote(pitch);
+                continue;
+            }
+
+            // Retriggers at n evenly spaced points inside the note. The range is half-open, so a
+            // point on a block boundary retriggers once.
+            const int n = note->GetSubDivision();
+            for (int j = 1; j <= n; ++j)
+            {
+                const double t = m + (o - m) * j / (n + 1);
+                if (LessOrNearlyEqual(a, t, tolerance) && DefinitelyLess(t, g, tolerance))
+                {
+                    SendNoteOff(note, t + c);
+                    ForgetSoundingNote(pitch);
+                    SendNoteOn(note, t + c);
+                }
+            }
+        }
+    }
+}
+
+void PatternData::SendNoteOn(NoteData* note, double x)
+{
+    using namespace PatternPlaybackDetail;
+
+    if (note == nullptr)
+        return;
+
+    // 1 - 2. Probability: a probability at or below the tolerance never plays.
+    int velocity = juce::jlimit(0, 127, note->GetVelocity() + accentVelocityBoost);
+    const double probability = note->GetProbability();
+    const bool plays = ApproximatelyEqual(probability, 1.0, tolerance)
+                       || (probability > tolerance && LessOrNearlyEqual(random.nextDouble(), probability, tolerance));
+    if (! plays)
+        velocity = 0;
+
+    // 3.
+    if (IsDrumPattern() && plays)
+        velocity = JitterVelocity(velocity, note->GetVelocityJitter(), random);
+
+    // 4. The accent lane only marks its time.
+    const int pitch = juce::jlimit(0, pitchCount - 1, note->GetSemitone());
+    if (IsDrumPattern() && pitch == 0)
+    {
+        RememberSoundingNote(note);
+        return;
+    }
+
+    // A sounding note of this pitch ends before the new note-on, so that both at the block's
+    // start still leave the new note sounding.
+    EndSoundingNotesLike(note);
+
+    // 5 - 6.
+    auto* track = GetParentTrack();
+    auto* rack = track != nullptr ? track->GetRack() : nullptr;
+    const auto noteVelocity = (juce::uint8) velocity;
+    if (rack != nullptr && rack->IsFirstProcessorMarked())
+    {
+        int channel = ServerAllocateMidiChannel();
+        if (channel < 2)
+        {
+            channel = nextLocalMpeChannel;
+            nextLocalMpeChannel = nextLocalMpeChannel >= 16 ? 2 : nextLocalMpeChannel + 1;
+        }
+        note->SetMidiChannel(channel);
+        SendMidiToTrack(juce::MidiMessage::pitchWheel(channel, pitchWheelCentre), x, note);
+        SendMidiToTrack(juce::MidiMessage::noteOn(channel, pitch, noteVelocity), x, note);
+        SendMidiToTrack(juce::MidiMessage::controllerEvent(channel, mpeTimbreController, 64), x, note);
+    }
+    else
+    {
+        SendMidiToTrack(juce::MidiMessage::noteOn(1, pitch, noteVelocity), x, note);
+    }
+
+    // 7.
+    RememberSoundingNote(note);
+}
+
+void PatternData::SendNoteOff(NoteData* note, double x)
+{
+    using namespace PatternPlaybackDetail;
+
+    if (note == nullptr || GetParentTrack() == nullptr)
+        return;
+    if (x < 0.0)
+        x = note->GetEnd();
+
+    const int channel = note->IsMpeEnabled() ? note->GetMidiChannel() : 1;
+    const int pitch = juce::jlimit(0, pitchCount - 1, note->GetSemitone());
+    SendMidiToTrack(juce::MidiMessage::noteOff(channel, pitch, (juce::uint8) 0), x, note);
+}
+
+void PatternData::SendMidiToTrack(const juce::MidiMessage& message, double x, const NoteData* note)
+{
+    auto* track = GetParentTrack();
+    if (track == nullptr)
+        return;
+
+    // Beats after the start of the range being rendered (play_position), as samples into the
+    // block; beats before it (a release at beat 0) are the block's start.
+    const double rate = AudioInterfaceProcessor::GetSampleRate();
+    const int blockSize = AudioInterfaceProcessor::GetBlockSize();
+    const double offset = juce::jmax(0.0, x - playPosition);
+    double samples = bpm > 0.0 ? offset * 60.0 / bpm * rate : 0.0;
+    samples = juce::jlimit(0.0, (double) juce::jmax(0, blockSize - 1), samples);
+
+    juce::MidiMessage stamped(message);
+    stamped.setTimeStamp(AudioInterfaceProcessor::GetLastCallbackTime() + samples * 1000.0 / rate);
+    track->SendMidiMessage(stamped, note, true);
+}
+
+NoteData::Ptr PatternData::TakeSoundingNote(int index)
+{
+    const juce::ScopedLock sl(soundingNotesLock);
+    if (! juce::isPositiveAndBelow(index, numSoundingNotes))
+        return nullptr;
+
+    NoteData::Ptr entry = std::move(soundingNotes[index]);
+    for (int i = index; i + 1 < numSoundingNotes; ++i)
+        soundingNotes[i] = std::move(soundingNotes[i + 1]);
+    soundingNotes[--numSoundingNotes] = nullptr;
+    return entry;
+}
+
+void PatternData::EndSoundingNotesLike(const NoteData* note)
+{
+    for (int i = GetNumSoundingNotes() - 1; i >= 0; --i)
+    {
+        NoteData::Ptr entry;
+        {
+            const juce::ScopedLock sl(soundingNotesLock);
+            if (i < numSoundingNotes
+                && (soundingNotes[i]->GetUid() == note->GetUid() || soundingNotes[i]->GetSemitone() == note->GetSemitone()))
+                entry = TakeSoundingNote(i);
+        }
+        if (entry != nullptr)
+            SendNoteOff(entry.get(), 0.0);
+    }
+}
+
+void PatternData::RememberSoundingNote(NoteData* note)
+{
+    if (note == nullptr)
+        return;
+
+    EndSoundingNotesLike(note);
+
+    const juce::ScopedLock sl(soundingNotesLock);
+    if (numSoundingNotes < PatternPlaybackDetail::pitchCount)
+        soundingNotes[numSoundingNotes++] = note;
+}
+
+void PatternData::ForgetSoundingNote(int pitch)
+{
+    NoteData::Ptr removed;
+    const juce::ScopedLock sl(soundingNotesLock);
+    for (int i = 0; i < numSoundingNotes; ++i)
+    {
+        if (soundingNotes[i]->GetSemitone() == pitch)
+        {
+            removed = TakeSoundingNote(i);
+            break;
+        }
+    }
+}
+
+bool PatternData::IsNoteSounding(const NoteData* note) const
+{
+    if (note == nullptr)
+        return false;
+
+    const juce::ScopedLock sl(soundingNotesLock);
+    for (int i = 0; i < numSoundingNotes; ++i)
+        if (soundingNotes[i]->GetSemitone() == note->GetSemitone())
+            return true;
+    return false;
+}
+
+int PatternData::GetNumSoundingNotes() const
+{
+    const juce::ScopedLock sl(soundingNotesLock);
+    return numSoundingNotes;
+}
+
+void PatternData::ReleaseAllNotes(double x)
+{
+    for (auto entry = TakeSoundingNote(0); entry != nullptr; entry = TakeSoundingNote(0))
+        SendNoteOff(entry.get(), x);
+}
+
+void PatternData::ReleaseNotesEndingBy(double x)
+{
+    // Every entry still sounding ends at x: one whose end lies before x missed its own note-off
+    // (it was shortened while it sounded) and would otherwise hang.
+    if (IsNotePattern())
+        ReleaseAllNotes(x);
+}
+
+void PatternData::FlushNotesAt(double x)
+{
+    if (IsNotePattern())
+        ReleaseAllNotes(x);
+}
+
+void PatternData::ClearSuppressPlayback()
+{
+    if (semitones != nullptr)
+        semitones->ClearSuppressPlayback();
+}
+
+void PatternData::ResetPlayback()
+{
+    ClearSuppressPlayback();
+    releaseProgress = 1.0;
+    startQueued = true;
+    stopQueued = false;
+}
+
+double PatternData::StartPlayback(double songBeat, double period)
+{
+    ResetPlayback();
+    if (loop)
+        return startBeat;
+
+    if (songBeat != 0.0 && period != 0.0)
+        songBeat = songBeat + period - WrapToRange(songBeat, period);
+    startBeat = songBeat;
+    return startBeat;
+}
+
+void PatternData::StopPlayback()
+{
+    playing = false;
+    startQueued = false;
+    stopQueued = false;
+    playPosition = loopPlayStart;
+
+    ReleaseAllNotes(0.0);
+    releaseProgress = 1.0;
+}
+
+int PatternData::JitterVelocity(int velocity, double jitter, juce::Random& generator)
+{
+    if (! (jitter > 0.0))
+        return velocity;
+
+    const int l = juce::roundToInt(juce::jmin(jitter, 1.0) * 127.0);
+    const int h = l / 2;
+    if (h <= 0)
+        return velocity;
+
+    int lo = velocity - h, hi = velocity + h;
+    if (velocity + h >= 128)
+    {
+        lo = 127 - l;
+        hi = 127;
+    }
+    else if (velocity < h)
+    {
+        lo = 0;
+        hi = l;
+    }
+    return lo + generator.nextInt(hi - lo);
+}
+
+double PatternData::JitterPan(double pan, double jitter, juce::Random& generator)
+{
+    if (! (jitter > 0.0))
+        return pan;
+
+    const double r = generator.nextDouble() * 2.0 * jitter - jitter;
+    pan += r;
+    if (pan > 1.0)
+        pan = 1.0 - r;
+    else if (pan < -1.0)
+        pan = -1.0 - r;
+    return pan;
 }

@@ -7,10 +7,12 @@
 #include "model/ScaleLockData.h"
 #include "model/SemitoneArray.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class AudioEnvelopeData;
+class StreamProcessorData;
 class KeyChangeList;
 class SwingPreset;
 class TrackColourSource;
@@ -105,8 +107,8 @@ public:
     // MIDI patterns without an audio player: viewport lower bound 0, upper bound
     // max (loop_end_beat, content end + 4). Other kinds: nothing.
     virtual void UpdateViewportUpperBound();
-    // Clears the play flags (playing, start and stop queued) and puts the play position at
-    // loop_play_start.
+    // Ends playback: the sounding notes are released (at the block start), the play flags
+    // (playing, start and stop queued) cleared and the play position put at loop_play_start.
     virtual void StopPlayback();
     virtual void SetRecordingIntoNewClip(bool on)   { recordingIntoNewClip = on; }
     virtual bool IsClipPattern() const              { return false; }
@@ -175,12 +177,97 @@ public:
     TrackData* GetOwnerTrack() const;
 
     //==========================================================================
+    // Playback.
+    //
+    // Once per audio block the track asks each of its playing patterns to render the part of the
+    // block the pattern covers: the song range becomes a range of pattern beats (with looping),
+    // and the notes that start, end or retrigger in it go to the track as timed MIDI messages
+    // (TrackData::SendMidiMessage), stamped in milliseconds from the block's stamp
+    // (AudioInterfaceProcessor::GetLastCallbackTime) at their sample inside the block.
+    //
+    // Sounding notes: at most one per pitch, kept in the order of their note-ons in storage
+    // reserved with the pattern; each entry holds a reference to its note. The list has its own
+    // lock, held only while one entry is read or changed, never while a message is sent.
+    //
+    // Rendering (RenderBlock, RenderEvents, RenderNotes, the note messages): audio thread, under
+    // the graph server's lock; nothing allocates (but see SendNoteOn for MPE), nothing is logged.
+    // The other operations run on the request thread under the same lock unless their comment
+    // says otherwise. Whoever removes a sounding note from the pattern first releases it here,
+    // so that the audio thread never drops a note's last reference.
+
+    // One block: track is the owner and becomes the pattern's parent; songBeat and lengthBeats
+    // the block's song range; blockOffset the beats inside the block where the range begins.
+    virtual void RenderBlock(TrackData* track, double songBeat, double lengthBeats, double blockOffset);
+    // A range of pattern beats that does not cross the loop end: playing := true, start no
+    // longer queued; notes of note patterns.
+    virtual void RenderEvents(double patternBeat, double lengthBeats, double blockOffset);
+    // The note-ons, note-offs and retriggers of the notes in [patternBeat, patternBeat +
+    // lengthBeats); blockOffset is added to every message's beat.
+    void RenderNotes(double patternBeat, double lengthBeats, double blockOffset);
+    // beat: a pattern beat plus block offset. A note that loses its probability draw is sent with
+    // velocity 0 (and still ended later). In MPE mode (the rack's first processor is marked) the
+    // note takes the next MPE channel and its note-on comes between a centred pitch wheel and
+    // controller 74 = 64 on that channel (NoteData::SetMidiChannel: a note played in MPE mode for
+    // the first time makes its three MPE curves there). The note becomes the sounding note of its
+    // pitch.
+    void SendNoteOn(NoteData* note, double beat);
+    // Nothing for null or without a parent; a negative beat means the note's end. Velocity 0 on
+    // the note's MIDI channel when it has MPE on, else on channel 1.
+    void SendNoteOff(NoteData* note, double beat);
+    // Stamps a copy of the message at the beat and hands it with the note to the owning track.
+    void SendMidiToTrack(const juce::MidiMessage& message, double beat, const NoteData* note);
+
+    // Ends (at the block start) and removes every entry with the note's uid or pitch, then
+    // appends the note. Null: nothing.
+    void RememberSoundingNote(NoteData* note);
+    // Removes the first entry of that pitch.
+    void ForgetSoundingNote(int pitch);
+    // A sounding entry of the note's pitch exists.
+    bool IsNoteSounding(const NoteData* note) const;
+    int GetNumSoundingNotes() const;
+    // Every entry ended at the beat; the list emptied. Any thread that may send to the track.
+    void ReleaseAllNotes(double beat);
+    // Note patterns: every entry whose end is at or after the beat is ended there; then the whole
+    // list is emptied (a loop seam).
+    void ReleaseNotesEndingBy(double beat);
+    // ReleaseAllNotes for note patterns.
+    void FlushNotesAt(double beat);
+
+    // ResetPlayback; a looping pattern returns start_beat unchanged. Otherwise, with songBeat
+    // and period both non-zero, start_beat := the next period boundary after songBeat (a whole
+    // period on when songBeat is on one); returns start_beat.
+    virtual double StartPlayback(double songBeat, double period);
+    // Suppression cleared on every note, no release running, start queued and stop not.
+    void ResetPlayback();
+    void ClearSuppressPlayback();
+    // The pattern beat of a song beat (see the .cpp); wrapToLoopEnd gives a result on the loop
+    // start as the loop end.
+    double SongToPatternBeat(double songBeat, bool wrapToLoopEnd) const;
+    // "active" (an audio pattern's player arrives with the audio code).
+    bool IsActiveForPlayback() const                { return active; }
+    // On a change: stores it and posts (DT_NOTE, DF_ACTIVE).
+    void SetActive(bool on);
+    // The selected slot of the first chain of the owning track's rack, or null.
+    StreamProcessorData* GetFirstSignalChainProcessor() const;
+    double GetReleaseProgress() const               { return releaseProgress; }
+    int GetAccentVelocityBoost() const              { return accentVelocityBoost; }
+
+    // A drum note's velocity under jitter j (0..1): l = round (j x 127), h = l / 2; when h is
+    // above 0 a draw from [127 - l, 127) when velocity + h >= 128, [0, l) when velocity < h,
+    // else [velocity - h, velocity + h). Any thread.
+    static int JitterVelocity(int velocity, double jitter, juce::Random& random);
+    // A drum sound's pan under jitter j: pan + r, r drawn from [-j, j); past 1 it becomes 1 - r,
+    // past -1 it becomes -1 - r. Any thread.
+    static double JitterPan(double pan, double jitter, juce::Random& random);
+
+    //==========================================================================
     // Owned objects.
     AutomationSet* GetAutomationSet() const         { return automationSet.get(); }
     int GetNumDrumSoundAutomationSets() const       { return drumSoundAutomationSets.size(); }
     AutomationSet* GetDrumSoundAutomationSet(int index) const { return drumSoundAutomationSets[index].get(); }
     SemitoneArray* GetSemitoneArray() const         { return semitones.get(); }
-    // The way every note enters the pattern (SemitoneArray::AddNote).
+    // The way every note enters the pattern: a note of no length (within 1e-4) gets
+    // "default_note_size" (0.25 when that is not above 0); SemitoneArray::AddNote; marks changed.
     void AddNote(NoteData* note);
     ScaleLockData* GetScaleLockData() const         { return scaleLock.get(); }
     KeyChangeList* GetKeyChangeList() const         { return keyChanges.get(); }
@@ -241,7 +328,6 @@ public:
     bool NeedsRefresh() const                       { return needsRefresh; }
     void SetNeedsRefresh(bool on)                   { needsRefresh = on; }
     int GetColorIndex() const                       { return colorIndex; }
-    void SetColorIndex(int index)                   { colorIndex = index; }
     const juce::String& GetKeyString() const        { return keyString; }
     const juce::String& GetIconName() const         { return iconName; }
     double GetPlayBackRatio() const                 { return playBackRatio; }
@@ -415,6 +501,217 @@ public:
 
     void DeselectAllNotes();
 
+    //==========================================================================
+    // Note editing. Under the graph server's lock. A pattern without notes (an audio pattern)
+    // changes nothing unless said otherwise; notes held by a running recording are never removed.
+    // "The other selected notes" are the selected notes whose uid differs from the focus note's.
+
+    // A new note (velocity 127) of that pitch from start to end, added with AddNote. Returns it.
+    NoteData* AddNewNote(int pitch, double start, double end);
+    // Removes the note at index of the pitch unless it is being recorded; marks changed.
+    void RemoveNote(int pitch, int index);
+    // The selected notes that are not being recorded; releases the sounding notes; marks changed.
+    void RemoveSelectedNotes();
+    // A drum sound was removed: the pitch's notes go and every higher pitch moves down one.
+    void MoveNotesToPitch(int pitch);
+    // Drum sounds reordered: the notes of the two pitches change places.
+    void MoveNoteToPitch(int pitchA, int pitchB);
+    // Per pitch, the first and the last selected note become one.
+    void GlueSelectedNotes();
+    // Each selected note's start moves toward the nearest line of the grid by strength (0..1),
+    // its length kept.
+    void QuantizeNotes(double strength, double grid);
+    // Each note ends before its follower; a follower with the same start is removed.
+    void TrimAdjacentOverlaps();
+    // Every selected note's start (end) moves by delta.
+    void NudgeSelectedNotesStart(double delta);
+    void NudgeSelectedNotesEnd(double delta);
+    // Lengths above 0: every selected note ends length after its start, then the selected notes'
+    // overlaps are resolved.
+    void SetSelectedNotesLength(double length);
+    // Moves the selection (see the .cpp). focus is the note the move refers to (null: none); x is
+    // its new start (absolute) or the distance (relative); snap rounds to "grid_size". Returns
+    // whether a note did not land where asked (for a relative move: whether x is not 0).
+    bool MoveSelectedNotes(NoteData* focus, double x, bool absolute, bool snap);
+    // MoveSelectedNotes, then NotifyChanged (true).
+    bool MoveSelectedNotesAndNotify(NoteData* focus, double x, bool absolute, bool snap);
+    // The focus note's start (end) becomes x, the other selected notes' move by as much. False
+    // without a focus note.
+    bool SetSelectedNotesStart(double x);
+    bool SetSelectedNotesEnd(double x);
+    // Moves the selection by the distance from pitch b to pitch a, counted in scale steps under
+    // the scale lock unless ignoreScale.
+    void TransposeTo(int a, int b, bool ignoreScale);
+    // Moves the selected notes (all notes when all is set) by steps (scale steps under the scale
+    // lock unless ignoreScale); nothing moves when a moved note would leave the allowed range
+    // (GetTransposeRange). Releases the sounding notes first; ends with NotifyChanged (true).
+    void TransposeSelectedNotes(int steps, bool all, bool ignoreScale);
+    // The same in plain semitones.
+    void TransposeSelectedNotesByOctaves(int semitones);
+    // 0..127; for a drum pattern firstDrumNote .. firstDrumNote + drumSoundCount - 1.
+    static void GetTransposeRange(bool drum, int firstDrumNote, int drumSoundCount, int& low, int& high);
+    // Note patterns: the property of every selected note (DF_PAN, DF_PAN_LOGARITHMIC, DF_VELOCITY,
+    // DF_FILTER_LOW_CUT, DF_FILTER_HIGH_CUT, DF_REVERSE, DF_PITCH_OFFSET, DF_SUB_DIVIDE,
+    // DF_PUSH_PULL (the start), DF_VELOCITY_JITTER, DF_PAN_JITTER, DF_PROBABILITY), one
+    // (DT_NOTE, dataFunction) notice per note. Other data functions change nothing.
+    void SetSelectedNotesProperty(int dataFunction, const DataVar& value);
+    // With a note: its velocity set to (absolute) or moved by (relative) v. Without: the focus
+    // note likewise, the other selected notes keeping their distance to it (absolute) or moved by
+    // v (relative). 1..127. Posts (DT_NOTE, DF_VELOCITY).
+    void SetNoteVelocity(NoteData* note, int v, bool absolute);
+    // After an edit: resort re-sorts every pitch and resolves the selected notes' overlaps; the
+    // swing is applied again; the timeline fades are kept consistent.
+    void NotifyChanged(bool resort = false);
+    // Only for start_beat < x < end_beat: a deep copy becomes the part from x on, this pattern
+    // ends at x. Null otherwise.
+    Ptr SplitAt(double x);
+    // SplitAt, the right-hand pattern handed to the pattern's track. Null while the pattern
+    // records, without a track, or when SplitAt gives nothing.
+    static Ptr SplitTrackPatternAt(PatternData* pattern, double x);
+    // Takes in the notes of a pattern that starts at or after this one (see the .cpp).
+    void AppendPattern(const PatternData* other);
+    // A deep copy with every loop pass written out as notes and "loop" off.
+    Ptr CreateUnrolledCopy() const;
+    // The automation set's times, the loop region, loop_play_start, the viewport and its upper
+    // bound and the audio file length multiplied by factor (above 0 only).
+    void ScaleTime(double factor);
+
+    // Automation taken over from the track. A copy of the curve, with the time before start_beat
+    // removed (the value at start_beat becomes its first point), replaces the pattern's curve of
+    // the same target. Returns the copy; null for null.
+    AutomationCurve* AddAutomationCurve(const AutomationCurve* curve);
+    // The curve at index of the owning track's rack set (a negative index: every curve, from
+    // the last to the first) copied in with AddAutomationCurve. Nothing without track or rack.
+    void PrintAutomation(int index);
+    // Every curve of the pattern's set and of the drum-sound sets resolves its target again
+    // with the lookups of the object that now holds the targets.
+    void RetargetAutomation(const AutomationCurve::FindByUid& findByUid,
+                            const AutomationCurve::FindByTypeAndIndex& findByTypeAndIndex);
+    // Removes from those sets every curve whose target the lookup no longer finds.
+    void UnlinkAutomation(const AutomationCurve::FindByUid& findByUid);
+
+    //==========================================================================
+    // Colours, note look-ups and lanes.
+
+    // The scheme's palettes for patterns on the timeline and for clips in the clip grid,
+    // registered by the interface (null removes one). Any thread.
+    static void SetPatternPalettes(TrackColourSource* timelinePalette, TrackColourSource* clipPalette);
+    // With a colour source: its entry for the attach index. Otherwise color_index (a negative one
+    // replaced by the owner track's) in the clip palette when clipGridShown, else the timeline
+    // palette, modulo its size; the palette's default colour for a negative index or an empty
+    // palette; without a palette the object's own colour.
+    juce::uint32 GetColourFor(bool clipGridShown) const;
+    // GetColourFor (false): the song does not yet tell which view it shows.
+    juce::uint32 GetColour() const override;
+    // On a change: stores it and marks changed.
+    void SetColorIndex(int index);
+
+    bool HasFocusNote() const                       { return semitones->HasFocusNote(); }
+    int GetNumNotesAtSemitone(int pitch) const      { return semitones->GetNoteCountAt(pitch); }
+    NoteData* GetNoteAtSemitone(int pitch, int index) const { return semitones->GetNoteAt(pitch, index); }
+    int FindNoteAtSemitone(int pitch, double x, int cursor, bool& inside) const { return semitones->FindAt(pitch, x, cursor, inside); }
+    // Null for a pitch outside 0..127.
+    NoteArray* GetNoteArray(int pitch) const        { return semitones->GetRow(pitch); }
+    // NoteArray::CollectInRange on every pitch: cursors holds 128 per-pitch cursors; writes at
+    // most capacity notes into out and returns how many. No allocation.
+    int CollectNotesInRange(double from, double to, int* cursors, NoteData** out, int capacity) const;
+    int IndexOfNote(const NoteData* note) const     { return semitones->IndexOf(note); }
+    NoteArray::Ptr GetAllNotes() const              { return semitones->GetAllNotes(); }
+    NoteArray::Ptr GetSelectedNotes() const         { return semitones->GetSelectedNotes(); }
+    // The focus note, else the last added or focused note / the focus note only.
+    NoteData* GetFocusNote() const                  { return semitones->GetFocusNote(); }
+    NoteData* GetCurrentFocus() const               { return semitones->GetCurrentFocus(); }
+    bool HasSelectedNotes() const;
+    bool HasNotes() const                           { return ! semitones->IsEmpty(); }
+    bool HasNotesAtPitch(int pitch) const           { return semitones->GetNoteCountAt(pitch) > 0; }
+    // Every note in the scale (all notes without scale lock); posts (DT_NOTE, DF_SELECT_ALL),
+    // then (DT_NOTE, DF_SELECT).
+    void SelectAllNotes();
+    // Focuses the note; the paste marker moves to its start when it exists.
+    void FocusNoteAt(int pitch, int index, bool select);
+    void SelectRunFrom(int pitch, double from, double length) { semitones->SelectRunFrom(pitch, from, length); }
+    // Note patterns: selects the notes in the rectangle (in the scale under scale lock).
+    void LassoSelect(double from, double to, int lowPitch, int highPitch);
+    void RemoveAllNotes();
+    void RemoveNotesAtPitch(int pitch);
+    // Note patterns: a copy of the pitch's row inserted above it (then NotifyChanged) / an empty
+    // row inserted at the pitch.
+    void DuplicatePitchRow(int pitch);
+    void InsertPitchRow(int pitch);
+    void ApplyVelocityCurveToNotes()                { semitones->ApplyVelocityCurve(); }
+
+    // The piano roll's note-automation lane: 0 (none) or one of the note properties of
+    // SetSelectedNotesProperty; any other id is ignored. See the .cpp for the notices.
+    void SetNoteAutomationFunction(int dataFunction);
+    int GetNoteAutomationFunction() const           { return noteAutomationFunction; }
+    // Whether a data function is one of the note properties a lane can show.
+    static bool IsNoteLaneFunction(int dataFunction);
+    // The property back at its default (push-pull: the start rounded to the grid, length kept).
+    // Nothing for null or another data function.
+    void ResetNoteProperty(NoteData* note, int dataFunction);
+    void ResetNotePropertyAtPitch(int pitch, int dataFunction);
+
+    // The first drum-sound set that holds a curve and targets that uid; null otherwise.
+    AutomationSet* FindDrumSoundAutomationSet(const juce::Uuid& drumSoundUid) const;
+    // A new drum-sound set with the pattern's tempo, targeting the uid, appended and parented
+    // to drumSound (may be null).
+    AutomationSet* CreateDrumSoundAutomationSet(const juce::Uuid& drumSoundUid, GraphTEObject* drumSound);
+    // Curves of the pattern's set and of every drum-sound set that target the object.
+    void RemoveCurvesOfTarget(const GraphTEObject* object);
+    // The pattern, one of its notes (focused when select), its automation set or one of its
+    // curves (made the only selected one when select) with that uid. Null without a parent.
+    GraphTEObject* FindObjectByUid(const juce::String& uidText, bool select);
+
+    bool GetSwingEnabled() const                    { return swingEnabled; }
+    void SetSwingEnabled(bool on);
+    const SwingPreset* GetSwingPreset() const       { return swingPreset; }
+    // Not owned: the caller keeps it alive while it is set.
+    void SetSwingPreset(const SwingPreset* preset);
+    // The notes' distances from the grid written into the preset as its offsets.
+    void WriteSwingFromNotes(SwingPreset* preset) const;
+
+    // Editor state.
+    int GetTapBeatCount() const                     { return tapBeatCount; }
+    // Count, end_beat and loop end := n; posts (DT_SONG, DF_TAP_BEAT_RECORD, n).
+    void SetTapBeatCount(int n);
+    // On a change: switching off deselects the automation curves; posts (DT_PATTERN,
+    // DF_SHOW_CURVE_EDITOR, on) and, when on outside the touch layout, (DT_GLOBAL,
+    // DF_HIDE_PLUGIN_EDITOR).
+    void SetShowCurveEditor(bool on);
+    bool IsCurveEditorShown() const                 { return curveEditorShown; }
+    void SetShowDrumSoundCurveEditor(bool on)       { drumSoundCurveEditorShown = on; }
+    bool IsDrumSoundCurveEditorShown() const        { return drumSoundCurveEditorShown; }
+    void SetShowBeatDetectEditor(bool on)           { beatDetectEditorShown = on; }
+    bool IsBeatDetectEditorShown() const            { return beatDetectEditorShown; }
+    void SetShowNotationView(bool on)               { notationViewShown = on; }
+    bool IsNotationViewShown() const                { return notationViewShown; }
+    // On a change: posts (DT_DRUM_SOUND, DF_SHOW_INSPECTOR).
+    void SetShowDrumSoundInspector(bool on);
+    bool IsDrumSoundInspectorShown() const          { return drumSoundInspectorShown; }
+    // The view switch of data function 528.
+    void SetFunction528Flag(bool on)                { function528Flag = on; }
+    bool GetFunction528Flag() const                 { return function528Flag; }
+    void SetNewClipMark(bool on)                    { newClipMark = on; }
+    bool HasNewClipMark() const                     { return newClipMark; }
+    void SetEditorPitch(int pitch)                  { editorPitch = pitch; }
+    int GetEditorPitch() const                      { return editorPitch; }
+    // Clamped to [0, 1].
+    void SetRenderProgress(float p);
+    float GetRenderProgress() const                 { return renderProgress; }
+    void SetAccent(double a);
+    // The note being recorded on MPE member channel slot i (0..14), under the MPE lock. Start
+    // makes a new note that takes the message at beat and stores it in the slot; null out of
+    // range. Recording thread or request thread.
+    static constexpr int numMpeChannelSlots = 15;
+    NoteData::Ptr GetMpeChannelNote(int i) const;
+    NoteData::Ptr StartMpeChannelNote(const juce::MidiMessage& message, double beat, int i);
+    void ClearMpeChannelNote(int i);
+    void SetKeyString(const juce::String& text)     { keyString = text; }
+    // Stores the name (the icon image comes with the skins).
+    void SetIconName(const juce::String& name)      { iconName = name; }
+    // An empty key-change list, replacing the one held.
+    KeyChangeList* CreateKeyChangeList();
+
 protected:
     // The second construction step.
     void Initialise();
@@ -491,7 +788,6 @@ private:
     bool useAdaptiveGrid = false;
     double gridSize = 0.25;
     bool snapToGrid = true;
-    juce::ReferenceCountedArray<NoteData> soundingNotes;
     juce::CriticalSection soundingNotesLock;
     juce::ReferenceCountedArray<NoteData> recordedNotes;
     juce::CriticalSection recordedNotesLock;
@@ -543,6 +839,38 @@ private:
     juce::StringPairArray keptAudioAttributes;
     juce::StringPairArray keptForeignAttributes;
     juce::OwnedArray<juce::XmlElement> keptForeignChildren;
+
+    // Colours, note look-ups and lanes.
+    static std::atomic<TrackColourSource*> timelinePatternPalette;
+    static std::atomic<TrackColourSource*> clipPatternPalette;
+    int noteAutomationFunction = 0;
+    int tapBeatCount = 0;
+    bool curveEditorShown = false;
+    bool drumSoundCurveEditorShown = false;
+    bool beatDetectEditorShown = false;
+    bool notationViewShown = false;
+    bool drumSoundInspectorShown = false;
+    bool function528Flag = false;
+    bool newClipMark = false;
+    int editorPitch = -1;
+    float renderProgress = 0.0f;
+    NoteData::Ptr mpeChannelNotes[numMpeChannelSlots];
+    juce::CriticalSection mpeChannelNotesLock;
+
+    // Playback.
+    static constexpr int maxCollectedNotes = 256;
+    // The sounding notes in the order of their note-ons (guarded by soundingNotesLock).
+    NoteData::Ptr soundingNotes[128];
+    int numSoundingNotes = 0;
+    // One pitch's notes of the range being rendered.
+    NoteData* collectedNotes[maxCollectedNotes] = {};
+    // MPE channels when no graph server hands them out: 2..16.
+    int nextLocalMpeChannel = 2;
+    TrackData* GetParentTrack() const;
+    // Takes out the entry at index (under the lock); null when there is none.
+    NoteData::Ptr TakeSoundingNote(int index);
+    // Ends (at the block start) and removes every entry with the note's uid or pitch.
+    void EndSoundingNotesLike(const NoteData* note);
 
     JUCE_DECLARE_NON_COPYABLE(PatternData)
 };

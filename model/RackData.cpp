@@ -94,7 +94,7 @@ RackData::RackData(int type)
     if (g_options.measure_track_performance)
     {
         const int n = juce::jmax((int) (0.1 * AudioInterfaceProcessor::GetSampleRate()), 44100);
-        StartPerformanceMeasurement(n + juce::Random::getSystemRandom().nextInt(n));
+        StartPerformanceMeasurement(n + juce::Random().nextInt(n));
     }
 }
 

@@ -92,6 +92,9 @@ bool SignalChainPool::AddJob(juce::ThreadPoolJob* job)
 
 void SignalChainPool::WakeOne()
 {
+    // Every worker already has a wake coming: nothing to do, and no lock taken.
+    if (wakeTokens.load(std::memory_order_relaxed) >= (int) workers.size())
+        return;
     {
         const std::lock_guard<std::mutex> lock(wakeMutex);
         if (wakeTokens >= (int) workers.size())

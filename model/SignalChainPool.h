@@ -66,7 +66,7 @@ private:
     int count = 0;
     std::mutex wakeMutex;
     std::condition_variable wakeCondition;
-    int wakeTokens = 0;
+    std::atomic<int> wakeTokens { 0 };   // changed under wakeMutex, read without it
     std::atomic<bool> stopping { false };
     std::vector<std::unique_ptr<Worker>> workers;
 

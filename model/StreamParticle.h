@@ -1,6 +1,8 @@
 #pragma once
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 //==============================================================================
 // One event of the processing stream, passed from jack to jack: a MIDI message (MidiParticle) or
 // a mono block of audio (AudioParticle). Particles are made in advance by a pool (ParticlePool)
@@ -10,8 +12,10 @@
 // by pool indices: next and previous name the neighbours' places in the same pool, -1 for none.
 // Releasing the first particle of a chain returns the whole chain.
 //
-// No lock: an obtained particle belongs to the code holding it until it is released or passed on.
-// The links are changed by the pool under its lock. Audio thread: nothing here allocates.
+// No lock: an obtained particle belongs to the code holding it until it is released or passed on,
+// and a chain belongs to one thread at a time (see ParticlePool). The in-use flag is what the pool
+// claims a particle with (compare-exchange on obtain, cleared with release ordering); the links are
+// changed only by the chain's owner. Audio thread: nothing here allocates or locks.
 class StreamParticle
 {
 public:
@@ -34,18 +38,19 @@ public:
     // Called by the pool on every obtain: the content back to its starting state.
     virtual void Reset() = 0;
 
-    bool IsInUse() const            { return inUse != 0; }
+    bool IsInUse() const            { return inUse.load(std::memory_order_acquire) != 0; }
     int GetPoolIndex() const        { return poolIndex; }
-    int GetNextIndex() const        { return next; }
-    int GetPreviousIndex() const    { return previous; }
-    void SetNextIndex(int index)    { next = index; }
-    void SetPreviousIndex(int index){ previous = index; }
+    int GetNextIndex() const        { return next.load(std::memory_order_relaxed); }
+    int GetPreviousIndex() const    { return previous.load(std::memory_order_relaxed); }
+    void SetNextIndex(int index)    { next.store(index, std::memory_order_relaxed); }
+    void SetPreviousIndex(int index){ previous.store(index, std::memory_order_relaxed); }
 
 private:
     friend class ParticlePool;
 
-    int inUse = 0;
+    // 0 free, 1 in use, 2 while a release is taking it back (still in use to everyone else).
+    std::atomic<int> inUse { 0 };
     int poolIndex = -1;
-    int next = -1;
-    int previous = -1;
+    std::atomic<int> next { -1 };
+    std::atomic<int> previous { -1 };
 };

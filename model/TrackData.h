@@ -14,6 +14,7 @@
 
 class MidiEventRecord;
 class NoteData;
+class ClipSceneListData;
 class PluginPlayHead;
 class RackData;
 class SongData;
@@ -136,8 +137,6 @@ public:
     // See the .cpp: a name not set by the user comes from the first chain's instrument or first
     // slot; otherwise the stored name.
     juce::String GetName() const override;
-    // Refuses a locked pattern.
-    void RemoveChild(int index, bool keepPlace) override;
     // The mixer and performance values of requests, keyed by data function (see the .cpp for the
     // table): gain, mute, pan, cuts and sends live in the rack, solo goes through the song
     // (SongData::SetTrackSolo), transpose, monitor, arm and the controllers are the track's own.
@@ -390,19 +389,135 @@ public:
     int GetPlayingClip() const                      { return playingClip; }
 
     //==========================================================================
-    // Timeline patterns (the children) and clip slots.
+    // Timeline patterns (the children). Positions compare with a tolerance of 1e-4 beats.
     PatternData* GetPattern(int index) const;
-    // Attaches the pattern to the track, gives it the tempo and appends it.
-    void AddPattern(PatternData* pattern);
+    // Stops the pattern, gives it the track's tempo, renames it so that no child of the track
+    // bears its name ("Pattern" -> "Pattern 2"), fits the view of a looping pattern to one loop
+    // from its play start, attaches it (index -1), appends it and resolves its overlaps. Returns
+    // the pattern (null for null).
+    PatternData* AddPattern(PatternData* pattern);
+    // A pattern of the track's kind (main track 3, audio track 2, instrument track 1 - looping
+    // unless fromRecording -, drum track or bit 5: 4) at start with the length, the track's
+    // colour and the song's time signature, added with AddPattern. Null for a group track or a
+    // track of no kind.
+    PatternData* NewPattern(double start, double length, bool fromRecording);
+    // The overlap rule for a pattern in the list, against every other from the last to the
+    // first: a new pattern trims, splits or removes the unlocked patterns it overlaps, and gives
+    // way to locked ones (down to being removed when it lies inside one). A pattern trimmed to
+    // nothing is removed.
+    void ResolveOverlaps(PatternData* pattern);
+    // Nothing for an empty index or a locked pattern; otherwise the selection is cleared when it
+    // is the selected one, a playing pattern is stopped, and it is removed.
+    void RemoveChild(int index, bool keepPlace) override;
+    // False for an empty index; true without removing for a locked pattern; otherwise stops and
+    // removes it (true).
+    bool RemovePatternIfUnlocked(int index);
+    // RemoveChild (its index, false) for the pattern object, when it is a child.
+    void RemovePatternObject(PatternData* pattern);
+    // SelectPattern (index, exclusive, true).
+    void SelectChild(int index, bool exclusive) override;
+    // Exclusive: the list's selection of index (baseExclusive). Otherwise the pattern at index
+    // loses its flag, nothing is selected, and the first other pattern still flagged becomes the
+    // selected index.
+    void SelectPattern(int index, bool exclusive, bool baseExclusive);
+    // By start beat (then end beat), stable; the selected pattern stays selected.
+    void SortChildren() override;
+    // Sorts, resolves the overlaps of the selected pattern and then of every other flagged one,
+    // and selects the remembered pattern again.
+    void SortAndResolve();
+    // The first pattern with start <= beat < end; -1 when none.
+    int FindPatternAt(double beat) const;
+    // The first pattern whose start is at or after the beat; -1 when none.
+    int FindPatternStartingAt(double beat) const;
+    // The highest index holding a pattern of the same uid; -1 for null or none.
+    int IndexOfPattern(const PatternData* pattern) const;
+    // Patterns ending after from and starting before to; 0 when from is not below to.
+    int CountPatternsInRange(double from, double to) const;
+    // The end of the pattern at the last row (GetRowCount - 1); 0 when there is none.
+    double GetPatternsEnd() const;
+    // The timeline patterns in the timeline view, else the clips.
+    void SetPatternsLocked(bool locked, bool timelineView = true);
+    bool AnyPatternLocked(bool timelineView = true) const;
+    // Moves every timeline pattern (AddPattern on the target) and every clip (same slot) to the
+    // target; posts (DT_PATTERN, DF_REMOVE). Nothing for null or this track.
+    void MoveContentTo(TrackData* target);
+    // Every flagged timeline pattern gets a deep copy right after it (the track's colour,
+    // selected); then SortAndResolve.
+    void DuplicateSelectedPatterns();
+    void StopTimelinePatterns();
+    // The timeline patterns (the frozen ones while frozen) that overlap [a, a + b) render it at
+    // the block offset; the first becomes the block's current pattern. With recordingInput only
+    // drum patterns render. Nothing for b <= 0. Audio thread.
+    void RenderTimelineRange(double songBeat, double lengthBeats, bool recordingInput, double blockOffset);
+    // Renders the launched clips that play in the block [a, a + b) (unless the preview clip is
+    // present or loading) and records the last one as the playing clip. With split, the part of
+    // the block before a clip starts or after it ends comes from the timeline, and without a
+    // playing clip the whole block does. Audio thread.
+    void RenderClipsBlock(double songBeat, double lengthBeats, bool split);
+    // In the timeline view the timeline pattern at the index, otherwise the clip in that slot.
+    // The clip is kept alive by its slot.
+    PatternData* GetPatternAt(int index, bool timelineView = true) const;
+    // Whether a timeline pattern, respectively a clip, has a note at the MIDI pitch.
+    bool HasTimelineNotesAt(int pitch) const;
+    bool HasClipNotesAt(int pitch) const;
+
+    //==========================================================================
+    // Clip slots: slot i belongs to clip scene i of the song. Every read of a slot and every
+    // change of the row is made under the clip lock.
+
+    // The song's clip scene list, which clips take their colour from (the song sets it; held
+    // weakly).
+    void SetClipSceneList(ClipSceneListData* scenes);
+    ClipSceneListData* GetClipSceneList() const;
     int GetNumClipSlots() const;
+    int GetClipSlotCount() const                    { return GetNumClipSlots(); }
     // The clip in the slot (null for an empty slot or outside the row). Under the clip lock.
     ClipPatternData::Ptr GetClip(int slot) const;
+    // index >= 0: GetClip; index < 0: the clip of the selected slot, null when that is no slot.
+    ClipPatternData::Ptr GetClipPattern(int index) const;
+    int CountClips() const;
+    bool HasAnyClip() const                         { return CountClips() > 0; }
     // Puts the clip into the slot (attached, tempo given); null empties it. Outside the row:
     // nothing.
     void SetClip(int slot, ClipPatternData* clip);
-    // Every slot emptied (the row keeps its length).
+    // Puts the clip into the slot (negative: nothing), growing the row with empty slots when the
+    // index is past its end: the clip takes the track, the slot and its scene's colour, the song's
+    // time signature and the tempo. With select, SelectClip (index, true). Null empties the slot.
+    void SetClipPattern(int index, ClipPatternData* clip, bool select);
+    // A new slot at index (appended when index is not a slot) holding the clip; a selected slot
+    // after index moves up by one; the slots are renumbered.
+    void InsertClipSlot(int index, ClipPatternData* clip);
+    // A locked clip only with force. A playing clip is stopped. removeSlot: the slot goes (the
+    // following move down, a selected slot after it too); otherwise it is emptied.
+    void ClearClipSlot(int index, bool removeSlot, bool force);
+    // The clip of slot from goes to slot to, the clips between shift one slot towards from; each
+    // is put again with select on. Both must be slots.
+    void MoveClip(int from, int to);
+    // A looping clip of the kind, length beats long, put into the slot and selected; the clip
+    // record slot is cleared.
+    ClipPatternData* NewClip(int slot, double lengthBeats, int patternType);
+    // A clip holding a deep copy of the pattern, put into the slot and selected. Null: nothing.
+    ClipPatternData* CopyPatternToClip(int slot, const PatternData* pattern);
+    // Every clip gets its slot index, attachment and scene colour.
+    void RenumberClips();
+    // selected clip := index; the clip in that slot gets the flag.
+    void SelectClip(int index, bool select);
+    int GetSelectedClipIndex() const                { return selectedClip; }
+    void DeselectAllClips();
+    // Every slot emptied (the row keeps its length); nothing selected.
     void ClearClipSlots();
     int GetSelectedClip() const                     { return selectedClip; }
+    void SetClipRecordSlot(int index)               { clipRecordSlot = index; }
+    int GetClipRecordSlot() const                   { return clipRecordSlot; }
+    // Hand-over of clip recording. Nothing when the clip is the current one. Null while one
+    // records: the clip record slot is cleared, a current clip that is not playing but has a
+    // stop queued is stopped, an empty unlocked current clip leaves its slot (posts (DT_PATTERN,
+    // DF_REMOVE)). A new clip while the current one still records waits as the next clip;
+    // otherwise it becomes the current one (and the next is cleared). Posts (DT_PATTERN,
+    // DF_RECORD).
+    void SetRecordingClip(ClipPatternData* clip);
+    PatternData* GetClipRecordingPattern() const    { return clipRecordingPattern.get(); }
+    PatternData* GetNextClipRecordingPattern() const { return nextClipRecordingPattern.get(); }
     int GetNumFrozenPatterns() const;
     PatternData::Ptr GetFrozenPattern(int index) const;
     void AddFrozenPattern(PatternData* pattern);
@@ -442,6 +557,10 @@ private:
     void FeedInputTaps(const MidiEventRecord& event);
     // The notes held on MIDI input 0 ended at the instrument on the channel (their own at 0).
     void EndHeldNotesAtInstrument(int channel);
+    // The slot holding the clip, -1 when none. Under the clip lock.
+    int FindClipSlot(const PatternData* clip) const;
+    // A deep copy of the pattern (a clip for a clip).
+    static PatternData::Ptr CopyOfPattern(const PatternData& pattern);
 
     int type = 0;
     int songIndex = -1;
@@ -536,6 +655,7 @@ private:
     juce::CriticalSection inputTapLock;
     TrackInputTap* inputTap = nullptr;
     TrackInputTap* inputTap2 = nullptr;
+    juce::WeakReference<GraphTEObject> clipSceneList;
 
     static std::atomic<TrackColourSource*> colourSource;
 

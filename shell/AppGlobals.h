@@ -6,6 +6,8 @@
 class HostApplication;
 class SessionLogger;
 class WorkerThreadPool;
+class SignalChainPool;
+class AudioStreamReaderThread;
 class Options;
 class MainWindow;
 class PluginScanManager;
@@ -43,7 +45,8 @@ extern const double g_device_scale;
 extern SessionLogger* g_session_logger;      // read under the session log's dispatch lock
 extern WorkerThreadPool* g_worker_thread_pool;
 extern WorkerThreadPool* g_disk_loader_pool;
-extern juce::ThreadPool* g_signal_chain_pool;
+extern AudioStreamReaderThread* g_stream_reader_thread;  // "AudioStreamReaderThreadPool": fills streaming players
+extern SignalChainPool* g_signal_chain_pool;  // "SignalChain Pool": racks of a block, on pre-started workers
 extern MainWindow* g_main_window;
 extern MainWindow* g_dual_screen_window;
 extern PluginScanManager* g_plugin_scan_manager;

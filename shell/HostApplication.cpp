@@ -1,4 +1,8 @@
 #include "shell/HostApplication.h"
+#include "audio/AudioStreamReaderThread.h"
+#include "model/SignalChainPool.h"
+#include "shell/FileChooserLauncher.h"
+#include "shell/LoadedSampleBuffers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -328,8 +332,8 @@ void HostApplication::run()
     LogSessionMessage("Started particle pools", startupThreadCategory, true);
 
     if (g_options.maximize_thread_use && g_options.audio_threads_to_use > 1)
-        g_signal_chain_pool = new juce::ThreadPool(g_options.audio_threads_to_use, 0,
-                                                   PlatformThreads::ToThreadPriority(10));
+        g_signal_chain_pool = new SignalChainPool(g_options.audio_threads_to_use,
+                                                  PlatformThreads::ToThreadPriority(10));
 
     g_worker_thread_pool = new WorkerThreadPool("WorkerThreadPool", true);
     g_disk_loader_pool = new WorkerThreadPool("DiskLoader", false);
@@ -340,6 +344,9 @@ void HostApplication::run()
     g_peak_scanner->AddPath(g_options.user_audio_samples_directory);
     StartPeakScanner();
     LogSessionMessage("Started peak scanner", startupThreadCategory, true);
+
+    g_stream_reader_thread = new AudioStreamReaderThread();
+    LogSessionMessage("Started stream reader", startupThreadCategory, true);
 
     RecordLaunchTimes();
     RegistryStore::WriteString(buildNumberRegistryPath, buildNumber);
@@ -466,9 +473,12 @@ const HostApplication::ShutdownStep HostApplication::shutdownSteps[] = {
     { "delete temporary folder", &HostApplication::ShutdownDeleteTempFolder },
     { "delete peak scanner", &HostApplication::ShutdownDeletePeakScanner },
     { "delete worker pools", &HostApplication::ShutdownDeleteWorkerPools },
+    { "close file chooser", &HostApplication::ShutdownCloseFileChooser },
     { "delete main windows", &HostApplication::ShutdownDeleteMainWindows },
     { "delete interface scaler", &HostApplication::ShutdownDeleteInterfaceScaler },
     { "delete graph server", &HostApplication::ShutdownDeleteGraphServer },
+    { "release loaded sample buffers", &HostApplication::ShutdownReleaseSampleBuffers },
+    { "delete stream reader", &HostApplication::ShutdownDeleteStreamReader },
     { "delete signal chain pool", &HostApplication::ShutdownDeleteSignalChainPool },
     { "delete particle pools", &HostApplication::ShutdownDeleteParticlePools },
     { "delete format managers and plug-in scan manager", &HostApplication::ShutdownDeleteFormatManagers },
@@ -583,6 +593,34 @@ bool HostApplication::ShutdownDeleteGraphServer()
     if (g_graph_server == nullptr)
         return false;
     delete std::exchange(g_graph_server, nullptr);
+    return true;
+}
+
+bool HostApplication::ShutdownCloseFileChooser()
+{
+    // an open chooser belongs to the framework's windows, so it goes while they still exist
+    if (GetOpenFileChooser() == nullptr)
+        return false;
+    FinishFileChoice({});
+    return true;
+}
+
+bool HostApplication::ShutdownReleaseSampleBuffers()
+{
+    // after the songs: their players hold these buffers too
+    if (g_loaded_sample_buffers.isEmpty() && g_prepared_sample_buffers.isEmpty())
+        return false;
+    g_loaded_sample_buffers.clear();
+    g_prepared_sample_buffers.clear();
+    return true;
+}
+
+bool HostApplication::ShutdownDeleteStreamReader()
+{
+    // every streaming player has gone with the songs
+    if (g_stream_reader_thread == nullptr)
+        return false;
+    delete std::exchange(g_stream_reader_thread, nullptr);
     return true;
 }
 

@@ -83,6 +83,9 @@ private:
     bool ShutdownDeleteMainWindows();
     bool ShutdownDeleteInterfaceScaler();
     bool ShutdownDeleteGraphServer();
+    bool ShutdownCloseFileChooser();
+    bool ShutdownReleaseSampleBuffers();
+    bool ShutdownDeleteStreamReader();
     bool ShutdownDeleteSignalChainPool();
     bool ShutdownDeleteParticlePools();
     bool ShutdownDeleteWindowScheme();

@@ -336,3 +336,54 @@ TEST_F(RackProcessingTest, SendsFeedTheTargetRackBeforeOrAfterTheStrip)
         EXPECT_NEAR(rack->GetAudioOutputLevel(0), 0.35, 1e-6);
     }
 }
+
+// A slot that takes a sidechain gets its source track's audio in inputs 2 and 3: ahead of the
+// source's effects (the capture that UpdatePreChainCaptureFlags switches on), or the source
+// rack's outputs, copied with keepSource and taken otherwise.
+TEST_F(RackProcessingTest, SidechainInputsComeFromTheSourceTrack)
+{
+    struct Case
+    {
+        const char* name;
+        bool pre, keepSource;
+        float expectedLeft, expectedRight;
+        bool sourceKeepsOutputs;
+    };
+    // Source input 0.3 / 0.6, its chain adds 0.5.
+    const Case cases[] = {
+        { "before the effects", true, false, 0.3f, 0.6f, false },
+        { "outputs kept", false, true, 0.8f, 1.1f, true },
+        { "outputs taken", false, false, 0.8f, 1.1f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TrackData::Ptr source = new TrackData(TrackData::audioTrackBit);
+        source->SetRack(RackProcessingTestDetail::MakeAudioRack().get());
+        source->SetIndex(2);
+        auto* sourceRack = source->GetRack();
+        RackRenderSupport::AddTestSlot(*sourceRack->GetFirstChain(), std::make_unique<DcAddingProcessor>(0.5f));
+
+        SignalChainData::Ptr chain = new SignalChainData(SignalChainData::audioChainFlag);
+        StreamProcessorData::Ptr slot = new StreamProcessorData();
+        slot->SetStreamProcessorType(StreamProcessorData::typeAudioEffect);
+        slot->CreateAudioInputJacks(4);
+        slot->SetSidechainTrack(source.get());
+        slot->SetSidechainPreSignalChainInput(c.pre);
+        chain->AddSlot(slot.get(), -1);
+
+        chain->UpdatePreChainCaptureFlags();
+        EXPECT_EQ(sourceRack->GetFirstChain()->GetCapturePreChain(), c.pre);
+
+        RackRenderSupport::PushStereo(*sourceRack, RackRenderSupport::BlockOf(0.3f, 0.0f), RackRenderSupport::BlockOf(0.6f, 0.0f));
+        sourceRack->Process();
+        chain->FeedSidechainInputs(c.keepSource);
+
+        EXPECT_NEAR(slot->GetAudioInputLevel(2), c.expectedLeft, 1e-6);
+        EXPECT_NEAR(slot->GetAudioInputLevel(3), c.expectedRight, 1e-6);
+        EXPECT_EQ(slot->PeekAudioInput(0), nullptr);
+        EXPECT_EQ(sourceRack->PeekAudioOutput(0) != nullptr, c.sourceKeepsOutputs);
+        EXPECT_EQ(sourceRack->PeekAudioOutput(1) != nullptr, c.sourceKeepsOutputs);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "audio/AudioInterfaceProcessor.h"
+#include "shell/AppGlobals.h"
+
+#include <memory>
+
+// Generated audio files for the clip player tests, and the format manager and engine rate the
+// players read them with.
+namespace PlayerTestFiles
+{
+// Never near silence, different in every sample of a 1000-sample cycle; the right side is the
+// negated left side.
+inline float SignalAt(int channel, juce::int64 index)
+{
+    const float value = 0.25f + 0.5f * (float) (index % 1000) / 1000.0f;
+    return channel == 0 ? value : -value;
+}
+
+// A 32-bit float WAV of the signal; false when it could not be written.
+inline bool WriteSignalWav(const juce::File& file, int frames, int channels, double sampleRate = 44100.0)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (! stream->openedOk())
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        juce::WavAudioFormat().createWriterFor(stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    juce::AudioBuffer<float> buffer(channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample(c, i, SignalAt(c, i));
+    return writer->writeFromAudioSampleBuffer(buffer, 0, frames);
+}
+
+// Installs a format manager of the basic formats and an engine rate for the scope's lifetime.
+class PlayerEnvironment
+{
+public:
+    explicit PlayerEnvironment(double engineRate = 44100.0)
+        : previousRate(AudioInterfaceProcessor::GetSampleRate())
+    {
+        formats.registerBasicFormats();
+        previousFormats = std::exchange(g_audio_format_manager, &formats);
+        AudioInterfaceProcessor::SetSampleRate(engineRate);
+    }
+    ~PlayerEnvironment()
+    {
+        g_audio_format_manager = previousFormats;
+        AudioInterfaceProcessor::SetSampleRate(previousRate);
+    }
+
+private:
+    double previousRate;
+    juce::AudioFormatManager formats;
+    juce::AudioFormatManager* previousFormats = nullptr;
+};
+} // namespace PlayerTestFiles
