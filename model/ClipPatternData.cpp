@@ -1,12 +1,15 @@
 #include "model/ClipPatternData.h"
 
 #include "hosting/XmlHelpers.h"
+#include "model/AudioEnvelopeData.h"
 #include "model/ClipPaletteSource.h"
 #include "model/ClipSceneListData.h"
 #include "server/DataVar.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
+#include "shell/AppGlobals.h"
 #include "shell/NumericCompare.h"
+#include "shell/WorkerThreadPool.h"
 
 #include <cmath>
 
@@ -50,7 +53,12 @@ ClipPatternData::ClipPatternData(const ClipPatternData* other)
     CopyClipFrom(other, true);
 }
 
-ClipPatternData::~ClipPatternData() = default;
+ClipPatternData::~ClipPatternData()
+{
+    // The pattern's job may be running a clip operation: it must end before the clip's members go.
+    if (g_worker_thread_pool != nullptr)
+        g_worker_thread_pool->RemoveJob(this);
+}
 
 void ClipPatternData::CopyClipFrom(const ClipPatternData* other, bool deep, const ClipSceneListData* scenes)
 {
@@ -151,11 +159,6 @@ std::unique_ptr<juce::XmlElement> ClipPatternData::WritePatternXml(const juce::F
     return element;
 }
 
-std::unique_ptr<juce::XmlElement> ClipPatternData::CreatePatternXml() const
-{
-    juce::Array<juce::File> files;
-    return WritePatternXml({}, files, false);
-}
 
 //==============================================================================
 void ClipPatternData::SetStartBeat(double x, bool keepEnvelope)
@@ -407,4 +410,34 @@ void ClipPatternData::Unfreeze()
 
     SetLoopRegion(unfrozenRegionStart, unfrozenRegionEnd, unfrozenPlayStart);
     frozen = false;
+}
+
+//==============================================================================
+// Pattern files.
+
+bool ClipPatternData::LoadPatternFile(const juce::File& file)
+{
+    const auto root = ReadPatternFileRoot(file);
+    if (root == nullptr)
+        return false;
+
+    const double keptStart = GetStartBeat(), keptEnd = GetEndBeat();
+    const int keptTrack = GetTrackIndex(), keptScene = sceneIndex, keptColour = GetColorIndex();
+    AudioEnvelopeData keptEnvelope;
+    keptEnvelope.CopyFrom(GetTimelineEnvelope());
+
+    ClipPatternData::Ptr loaded = new ClipPatternData(GetPatternType());
+    loaded->ReadPatternXml(root.get(), {}, 0.0);
+    loaded->SetBeatRange(keptStart, keptEnd);
+    CopyClipFrom(loaded.get(), true);
+    loaded = nullptr;
+
+    GetTimelineEnvelope()->CopyFrom(&keptEnvelope);
+    SetColorIndex(keptColour);
+    SetBeatRange(keptStart, keptEnd);
+    RestoreTrackIndex(keptTrack);
+    sceneIndex = keptScene;
+
+    FinishPatternFileLoad(file);
+    return true;
 }

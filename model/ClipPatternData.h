@@ -57,6 +57,11 @@ public:
     // freezes the clip with it (the unfrozen region read from its three attributes). Only the
     // stored name's last path component is looked for, so it never leads out of that folder.
     bool ReadPatternXml(const juce::XmlElement* element, const juce::File& songFolder, double bpm) override;
+    // The pattern-file load for a clip: any existing file of a pattern element (no extension
+    // test), read into a clip with this clip's start and end beat and copied in with
+    // CopyClipFrom; the clip keeps its colour index, start and end beat, timeline envelope, track
+    // index and scene index. Job thread or request thread.
+    bool LoadPatternFile(const juce::File& file) override;
     // Stored as given: a clip has none of the timeline trimming.
     void SetStartBeat(double x, bool keepEnvelope) override;
     void SetEndBeat(double x, bool keepEnvelope) override;
@@ -81,8 +86,7 @@ public:
     // "unfrozen_region_start_beat", "unfrozen_region_end_beat".
     std::unique_ptr<juce::XmlElement> WritePatternXml(const juce::File& songFolder,
                                                       juce::Array<juce::File>& referencedFiles,
-                                                      bool copyFlag) const;
-    std::unique_ptr<juce::XmlElement> CreatePatternXml() const;
+                                                      bool copyFlag) const override;
 
     //==========================================================================
     // Launching and stopping.

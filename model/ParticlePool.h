@@ -24,10 +24,11 @@ class StreamParticle;
 //   releases of one particle cannot both succeed, and clears it to 0 with release ordering last,
 //   which hands everything written to the particle to its next owner. A particle without links is
 //   released without the lock; one with links takes the lock for the whole walk.
-// - Links change only under the lock: LinkChains and the release of a linked particle hold it,
-//   and the particle after a released one is claimed under it. So two particles of one chain
-//   released on two threads, or a release beside a LinkChains, leave the chain whole. GetNext reads
-//   one link without the lock.
+// - Links change only under the lock, apart from those of particles nobody else can reach yet (a
+//   particle just obtained, the copies ObtainAudioParticleChain links): LinkChains and the release
+//   of a linked particle hold it, and the particle after a released one is claimed under it. So
+//   two particles of one chain released on two threads, or a release beside a LinkChains, leave
+//   the chain whole. GetNext reads one link without the lock.
 // - A chain belongs to one thread at a time: that thread walks, links (LinkChains: it owns both
 //   chains) and releases it, and a chain passed on (a jack, a job of the "SignalChain Pool", a
 //   queue) is handed over with ordering, as the job queue and the completion counter give. A

@@ -1,9 +1,13 @@
 #include "model/PatternData.h"
 
 #include "audio/AudioInterfaceProcessor.h"
+#include "audio/AudioMemoryPlayer.h"
+#include "audio/AudioStreamPlayer.h"
 #include "hosting/StreamProcessorData.h"
 #include "hosting/XmlHelpers.h"
 #include "model/AudioEnvelopeData.h"
+#include "model/ClipPaletteSource.h"
+#include "model/ClipSceneListData.h"
 #include "model/KeyChangeList.h"
 #include "model/RackData.h"
 #include "model/SwingPreset.h"
@@ -11,10 +15,16 @@
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
 #include "server/ServerServices.h"
+#include "shell/AppGlobals.h"
 #include "shell/InterfaceScaler.h"
+#include "shell/MusicalTime.h"
+#include "shell/WorkerThreadPool.h"
 #include "shell/NumericCompare.h"
 #include "shell/SessionLogger.h"
 #include "views/Options.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -144,13 +154,17 @@ double LimitBetween(double lower, double upper, double x)
 
 //==============================================================================
 PatternData::PatternData(int type)
-    : patternType(type)
+    : juce::ThreadPoolJob("PatternDataJob"),
+      patternType(type)
 {
     Initialise();
 }
 
 PatternData::~PatternData()
 {
+    if (g_worker_thread_pool != nullptr)
+        g_worker_thread_pool->RemoveJob(this);
+
     if (automationSet != nullptr && automationSet->GetParent() == this)
         automationSet->SetParent(nullptr);
     keyChanges.reset();
@@ -261,6 +275,26 @@ void PatternData::CopyPatternFrom(const PatternData* source, bool deep)
     timeSignatureNumerator = source->timeSignatureNumerator;
     timeSignatureDenominator = source->timeSignatureDenominator;
 
+    // The source's audio player: shared, or a new one of its kind with its settings and file.
+    if (audioPlayer == nullptr && source->audioPlayer != nullptr)
+    {
+        if (! deep)
+        {
+            audioPlayer = source->audioPlayer;
+        }
+        else
+        {
+            BaseAudioPlayer::Ptr copy;
+            if (source->audioPlayer->IsInMemory())
+                copy = new AudioMemoryPlayer(bpm);
+            else
+                copy = new AudioStreamPlayer(bpm);
+            copy->CopySettingsFrom(*source->audioPlayer);
+            audioPlayer = copy;
+        }
+        audioFilePath = source->audioFilePath;
+    }
+
     startBeat = source->startBeat;
     endBeat = source->endBeat;
     playBackRatio = source->playBackRatio;
@@ -357,13 +391,18 @@ void PatternData::CopyPatternFrom(const PatternData* source, bool deep)
 
 void PatternData::SetBpm(double newBpm)
 {
-    if (std::abs(newBpm - bpm) < 1.0e-4)
-        return;
+    if (std::abs(newBpm - bpm) >= 1.0e-4)
+    {
+        // A file that is not stretched keeps its speed: its beat positions follow the tempo.
+        if (IsAudioPattern() && audioPlayer != nullptr && ! audioPlayer->IsStretchEnabled() && bpm > 0.0)
+            ScaleTime(newBpm / bpm);
+        bpm = newBpm;
+        if (automationSet != nullptr)
+            automationSet->SetTempo(newBpm);
+    }
 
-    bpm = newBpm;
-
-    if (automationSet != nullptr)
-        automationSet->SetTempo(newBpm);
+    if (audioPlayer != nullptr)
+        audioPlayer->SetSongTempo(newBpm);
 }
 
 void PatternData::AttachToTrack(TrackData* track, int index)
@@ -642,7 +681,7 @@ bool PatternData::ReadPatternXml(const juce::XmlElement* element, const juce::Fi
     }
     else if (IsAudioPattern())
     {
-        ReadAudioAttributes(e, inTestSongFolder);
+        ReadAudioAttributes(e, songFolder, inTestSongFolder);
     }
 
     // 23 - 24.
@@ -674,7 +713,7 @@ bool PatternData::ReadPatternXml(const juce::XmlElement* element, const juce::Fi
     return true;
 }
 
-void PatternData::ReadAudioAttributes(const juce::XmlElement& e, bool inTestSongFolder)
+void PatternData::ReadAudioAttributes(const juce::XmlElement& e, const juce::File& songFolder, bool inTestSongFolder)
 {
     using namespace PatternDataDetail;
     audioFileLengthBeats = ReadPatternDouble(e, "audio_file_length_beats", GetUpperBound());
@@ -689,8 +728,8 @@ void PatternData::ReadAudioAttributes(const juce::XmlElement& e, bool inTestSong
     loadFileTempo = ReadPatternDouble(e, "audio_file_original_bpm", 0.0);
     loadPitchRatio = ReadPatternDouble(e, "audio_pitch", 1.0);
     loadFinePitchOffset = ReadPatternDouble(e, "fine_audio_pitch_offset", 0.0);
-    loadGain = ReadPatternDouble(e, "audio_gain", 0.0);
-    loadPan = ReadPatternDouble(e, "audio_pan", 0.0);
+    loadGain = ReadPatternDouble(e, "audio_gain", GetAudioGain());
+    loadPan = ReadPatternDouble(e, "audio_pan", GetAudioPan());
     loadReverse = reverseAudio;
 
     // Until the player loads the file, its attributes are kept as read, so a saved song keeps them.
@@ -704,10 +743,37 @@ void PatternData::ReadAudioAttributes(const juce::XmlElement& e, bool inTestSong
         if (e.hasAttribute(attribute) && (inTestSongFolder || ! testFolderOnly))
             keptAudioAttributes.set(attribute, e.getStringAttribute(attribute));
     }
+
+    // A file that loads replaces what was kept by the player's own values.
+    const auto file = ResolveAudioFilePath(audioFilePath, songFolder, {});
+    LoadAudioFile(file.getFullPathName(), true, loadGain, loadPan, bpm, loadTimestretching, loadPreservePitch,
+                  loadFileTempo, loadPitchRatio, loadFinePitchOffset, loadReverse, false);
 }
 
-void PatternData::WriteAudioAttributes(juce::XmlElement& element, bool inTestSongFolder) const
+void PatternData::WriteAudioAttributes(juce::XmlElement& element, const juce::File& songFolder,
+                                       juce::Array<juce::File>& referencedFiles, bool inTestSongFolder) const
 {
+    if (audioPlayer != nullptr)
+    {
+        element.setAttribute("default_file_bpm", FormatXmlDouble(defaultFileBpm));
+        element.setAttribute("audio_file", GetAudioFileReference(songFolder, &referencedFiles));
+        element.setAttribute("audio_file_original_bpm", FormatXmlDouble(audioPlayer->GetFileTempo()));
+        element.setAttribute("timestretching", audioPlayer->IsStretchEnabled() ? 1 : 0);
+        element.setAttribute("preserve_pitch", audioPlayer->IsPreservePitch() ? 1 : 0);
+        element.setAttribute("audio_pitch", FormatXmlDouble(audioPlayer->GetPitchRatio()));
+        element.setAttribute("fine_audio_pitch_offset", FormatXmlDouble(audioPlayer->GetFineTune()));
+        element.setAttribute("audio_gain", FormatXmlDouble(audioPlayer->GetGain()));
+        element.setAttribute("audio_pan", FormatXmlDouble(audioPlayer->GetPan()));
+        element.setAttribute("reverse_audio", reverseAudio ? 1 : 0);
+        element.setAttribute("icon_name", iconName);
+        if (inTestSongFolder && blockAudioQuickLoad)
+            element.setAttribute("block_audio_quick_load", 1);
+        if (inTestSongFolder && forceStreamingAudio)
+            element.setAttribute("force_streaming_audio", 1);
+        element.setAttribute("key_string", keyString);
+        return;
+    }
+
     for (const auto* name : PatternDataDetail::audioAttributeNames)
     {
         const juce::String attribute(name);
@@ -723,7 +789,7 @@ std::unique_ptr<juce::XmlElement> PatternData::WritePatternXml(const juce::File&
                                                                juce::Array<juce::File>& referencedFiles,
                                                                bool copyFlag) const
 {
-    juce::ignoreUnused(referencedFiles, copyFlag);
+    juce::ignoreUnused(copyFlag);
 
     // 1 - 2.
     const bool inTestSongFolder = IsInTestSongFolder(songFolder);
@@ -781,7 +847,7 @@ std::unique_ptr<juce::XmlElement> PatternData::WritePatternXml(const juce::File&
     }
     else if (IsAudioPattern())
     {
-        WriteAudioAttributes(e, inTestSongFolder);
+        WriteAudioAttributes(e, songFolder, referencedFiles, inTestSongFolder);
     }
 
     // 7.
@@ -2255,8 +2321,7 @@ void PatternData::UnlinkAutomation(const AutomationCurve::FindByUid& findByUid)
 //==============================================================================
 // Colours, note look-ups and lanes.
 
-std::atomic<TrackColourSource*> PatternData::timelinePatternPalette { nullptr };
-std::atomic<TrackColourSource*> PatternData::clipPatternPalette { nullptr };
+std::atomic<TrackColourSource*> PatternData::patternPalette { nullptr };
 
 namespace PatternLanesDetail
 {
@@ -2275,10 +2340,9 @@ bool IsTouchLayoutActive()
 }
 } // namespace PatternLanesDetail
 
-void PatternData::SetPatternPalettes(TrackColourSource* timelinePalette, TrackColourSource* clipPalette)
+void PatternData::SetPatternPaletteSource(TrackColourSource* palette)
 {
-    timelinePatternPalette.store(timelinePalette);
-    clipPatternPalette.store(clipPalette);
+    patternPalette.store(palette);
 }
 
 juce::uint32 PatternData::GetColourFor(bool clipGridShown) const
@@ -2294,7 +2358,16 @@ juce::uint32 PatternData::GetColourFor(bool clipGridShown) const
             index = track->GetColorIndex();
         clipPalette = clipGridShown && track->GetSong() != nullptr;
     }
-    auto* palette = (clipPalette ? clipPatternPalette : timelinePatternPalette).load();
+    if (clipPalette)
+    {
+        const auto* clips = ClipSceneListData::GetPaletteSource();
+        if (clips == nullptr)
+            return GraphTEObject::GetColour();
+        const int size = clips->GetClipPaletteSize();
+        return (index < 0 || size <= 0) ? clips->GetDefaultClipColour()
+                                        : clips->GetClipBackgroundColour(index % size);
+    }
+    const auto* palette = patternPalette.load();
     if (palette == nullptr)
         return GraphTEObject::GetColour();
     return PatternLanesDetail::PaletteEntry(*palette, index);
@@ -2755,6 +2828,8 @@ void PatternData::RenderEvents(double patternBeat, double lengthBeats, double bl
 
     if (IsNotePattern())
         RenderNotes(patternBeat, lengthBeats, blockOffset);
+    else if (IsAudioPattern())
+        RenderAudio(patternBeat, lengthBeats, blockOffset);
 }
 
 void PatternData::RenderNotes(double a, double b, double c)
@@ -3103,4 +3178,1064 @@ double PatternData::JitterPan(double pan, double jitter, juce::Random& generator
     else if (pan < -1.0)
         pan = -1.0 - r;
     return pan;
+}
+
+//==============================================================================
+// Audio patterns.
+
+namespace PatternAudioDetail
+{
+constexpr double tolerance = 1.0e-4;
+constexpr double minNameBpm = 55.0;
+constexpr double maxNameBpm = 250.0;
+
+bool IsBpmSeparator(juce::juce_wchar c)
+{
+    return juce::CharacterFunctions::isWhitespace(c) || c == '-' || c == '_';
+}
+
+bool IsBpmNumberChar(juce::juce_wchar c)
+{
+    return juce::CharacterFunctions::isDigit(c) || c == '.';
+}
+
+bool IsNameBpm(double value)
+{
+    return value >= minNameBpm && value <= maxNameBpm;
+}
+} // namespace PatternAudioDetail
+
+double PatternData::ParseBpmFromFileName(const juce::File& file)
+{
+    using namespace PatternAudioDetail;
+    const auto name = file.getFileNameWithoutExtension();
+    const int marker = name.toLowerCase().indexOf("bpm");
+    if (marker <= 0)
+        return 0.0;
+
+    // The number before the marker, when something other than a number precedes it.
+    int i = marker - 1;
+    while (i >= 0 && IsBpmSeparator(name[i]))
+        --i;
+    const int runEnd = i + 1;
+    while (i >= 0 && IsBpmNumberChar(name[i]))
+        --i;
+    if (i >= 0)
+    {
+        const double value = name.substring(i + 1, runEnd).getDoubleValue();
+        if (IsNameBpm(value))
+            return value;
+    }
+
+    // Else the number after it.
+    int k = marker + 3;
+    while (k < name.length() && IsBpmSeparator(name[k]))
+        ++k;
+    int end = k;
+    while (end < name.length() && IsBpmNumberChar(name[end]))
+        ++end;
+    const double value = name.substring(k, end).getDoubleValue();
+    return IsNameBpm(value) ? value : 0.0;
+}
+
+double PatternData::EstimateBpmFromLength(double lengthBeats, double songBpm, double beatsPerBar)
+{
+    using namespace PatternAudioDetail;
+    const double n = lengthBeats;
+    const double bar = beatsPerBar;
+    if (! (n > 0.0) || n < 0.5)
+        return 0.0;
+
+    double beats = 0.0;
+    if (n < 1.5 * bar)
+        beats = bar;
+    else if (n < 3.0 * bar)
+        beats = 2.0 * bar;
+    else if (n < 6.0 * bar)
+        beats = 4.0 * bar;
+    else if (n < 12.0 * bar)
+        beats = 8.0 * bar;
+    else if (n < 24.0 * bar)
+        beats = 16.0 * bar;
+
+    double t = songBpm / n * beats;
+    if (t > 0.0 && beats > 0.0)
+    {
+        while (t >= 180.0 - tolerance)
+            t *= 0.5;
+        while (t <= 60.0 + tolerance)
+            t *= 2.0;
+    }
+    return juce::jmax(0.0, t);
+}
+
+double PatternData::EstimateAudioFileBpm(const juce::File& file, double songBpm, double beatsPerBar) const
+{
+    const double fromName = ParseBpmFromFileName(file);
+    if (fromName > 0.0)
+        return fromName;
+
+    auto reader = BaseAudioPlayer::OpenAudioFile(file);
+    if (reader == nullptr || reader->sampleRate <= 0.0)
+        return 0.0;
+    const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
+    return EstimateBpmFromLength(seconds * bpm / 60.0, songBpm, beatsPerBar);
+}
+
+bool PatternData::LoadAudioFile(const juce::String& path, bool restoring, double gain, double pan, double tempo,
+                                bool timestretching, bool preservePitch, double fileBpm, double pitchRatio,
+                                double fineOffset, bool reverse, bool extra)
+{
+    using namespace PatternAudioDetail;
+
+    // 1 - 2.
+    if (path.isEmpty())
+        return false;
+    reverseAudio = reverse;
+    SetBpm(tempo);
+    if (! juce::File::isAbsolutePath(path) || ! juce::File(path).existsAsFile())
+    {
+        LogSessionMessage("Audio file not found: " + path, "PatternData::LoadAudioFile()");
+        return false;
+    }
+    const juce::File file(path);
+
+    // 4. Long files (or all, when forced) stream from disk.
+    const bool streaming = forceStreamingAudio || BaseAudioPlayer::IsAudioFileLongerThanAMinute(file);
+    BaseAudioPlayer::Ptr player;
+    if (streaming)
+        player = new AudioStreamPlayer(bpm);
+    else
+        player = new AudioMemoryPlayer(bpm);
+
+    // 5.
+    double f = fileBpm;
+    if (f == 0.0 && ! restoring)
+    {
+        if (! streaming && timestretching)
+            f = EstimateAudioFileBpm(file, bpm, GetBeatsPerBar());
+        else if (streaming)
+            f = ParseBpmFromFileName(file);
+    }
+
+    // 6.
+    player->SetSongTempo(bpm);
+    player->SetFileTempo(f > 20.0 ? f : bpm);
+    player->SetPitchRatio(pitchRatio);
+    player->SetFineTune(fineOffset);
+    player->SetPreservePitch(preservePitch);
+    player->SetStretchEnabled(timestretching);
+    player->SetReverse(reverse, false);
+
+    // 7. A file that gives no audio leaves the previous player in place.
+    if (! player->Load(file, bpm, nullptr, nullptr, extra))
+    {
+        LogSessionMessage("Audio file not readable: " + path, "PatternData::LoadAudioFile()");
+        return false;
+    }
+    player->SetActive(true);
+    audioFilePath = path;
+    audioPlayer = player;
+    keptAudioAttributes.clear();
+
+    // 8.
+    if (GetName().isEmpty())
+        SetName(file.getFileNameWithoutExtension(), false);
+
+    // 9. The file plays at its own speed (no stretching yet), so its length in the pattern's beats
+    // is its length at the pattern's tempo.
+    const double length = player->GetLengthBeats(bpm, false);
+    if (restoring)
+    {
+        if (std::abs(length - audioFileLengthBeats) >= tolerance)
+        {
+            audioFileLengthBeats = length;
+            SetUpperBound(length);
+        }
+    }
+    else
+    {
+        audioFileLengthBeats = length;
+        SetUpperBound(length);
+        SetEnd(length);
+        SetLoopEndBeat(length, true);
+        if (GetLengthBeats() < length)
+            SetLengthBeats(length);
+        SetLooping(true);
+    }
+
+    // 10 - 11.
+    SeekPlayerToLoopPlayStart();
+    player->SetGain(gain);
+    player->SetPan(pan);
+    patternType = audioPattern;
+    MarkChanged();
+    PostGuiNotice(DT_PATTERN, DF_LOAD);
+    return true;
+}
+
+double PatternData::GetAudioGain() const
+{
+    return audioPlayer != nullptr ? audioPlayer->GetGain() : 0.0;
+}
+
+void PatternData::SetAudioGain(double gain)
+{
+    if (audioPlayer == nullptr)
+        return;
+    audioPlayer->SetGain(gain);
+    MarkChanged();
+}
+
+double PatternData::GetAudioPan() const
+{
+    return audioPlayer != nullptr ? audioPlayer->GetPan() : 0.0;
+}
+
+void PatternData::SetAudioPan(double pan)
+{
+    if (audioPlayer != nullptr)
+        audioPlayer->SetPan(pan);
+}
+
+double PatternData::GetAudioTranspose() const
+{
+    return audioPlayer != nullptr ? audioPlayer->GetPitchSemitones() : 0.0;
+}
+
+void PatternData::SetAudioTranspose(double semitones, bool absolute)
+{
+    if (audioPlayer != nullptr)
+        audioPlayer->SetPitchSemitones(semitones, absolute);
+}
+
+double PatternData::GetAudioFineTune() const
+{
+    return audioPlayer != nullptr ? audioPlayer->GetFineTuneSemitones() : 0.0;
+}
+
+void PatternData::SetAudioFineTune(double semitones)
+{
+    if (audioPlayer != nullptr)
+        audioPlayer->SetFineTuneSemitones(semitones);
+}
+
+bool PatternData::IsTimestretching() const
+{
+    return audioPlayer != nullptr && audioPlayer->IsStretchEnabled();
+}
+
+double PatternData::GetTimestretchRatio() const
+{
+    return audioPlayer != nullptr ? audioPlayer->GetStretchRatio() : 1.0;
+}
+
+bool PatternData::GetPreservePitch() const
+{
+    return audioPlayer != nullptr && audioPlayer->IsPreservePitch();
+}
+
+void PatternData::SetPreservePitch(bool on)
+{
+    if (audioPlayer != nullptr && audioPlayer->IsPreservePitch() != on)
+        audioPlayer->SetPreservePitch(on);
+}
+
+bool PatternData::IsAudioInMemory() const
+{
+    return audioPlayer != nullptr && audioPlayer->IsInMemory();
+}
+
+bool PatternData::IsAudioStreamed() const
+{
+    return audioPlayer != nullptr && audioPlayer->IsStreaming();
+}
+
+double PatternData::GetAudioPitchSum() const
+{
+    return audioPlayer != nullptr ? audioPlayer->GetTotalPitchRatio() : 0.0;
+}
+
+juce::String PatternData::GetAudioFileName() const
+{
+    if (audioFilePath.isNotEmpty())
+        return audioFilePath;
+    return audioPlayer != nullptr ? audioPlayer->GetFileName().getFullPathName() : juce::String();
+}
+
+juce::File PatternData::GetAudioFile() const
+{
+    return audioPlayer != nullptr ? audioPlayer->GetFileName() : juce::File();
+}
+
+juce::String PatternData::GetAudioFileReference(const juce::File& songFolder,
+                                                juce::Array<juce::File>* referencedFiles) const
+{
+    if (audioPlayer == nullptr)
+        return {};
+    const auto file = audioPlayer->GetFileName();
+    if (songFolder != juce::File() && file.getParentDirectory() == songFolder.getChildFile("Audio Files"))
+        return file.getFileName();
+
+    // A file kept elsewhere (the user's own sample folders) keeps its full path.
+    if (referencedFiles != nullptr && songFolder != juce::File())
+        referencedFiles->addIfNotAlreadyThere(file);
+    return file.getFullPathName();
+}
+
+double PatternData::GetFileTempo() const
+{
+    return audioPlayer != nullptr ? audioPlayer->GetFileTempo() : bpm;
+}
+
+double PatternData::GetAudioLengthBeats(bool stretched) const
+{
+    return IsAudioPattern() && audioPlayer != nullptr ? audioPlayer->GetLengthBeats(bpm, stretched) : 0.0;
+}
+
+int PatternData::BeatsToPlayerSamples(double beats) const
+{
+    if (! IsAudioPattern() || audioPlayer == nullptr)
+        return 0;
+    const double rate = BaseAudioPlayer::GetEngineSampleRate();
+    return BeatsToSamples(beats, bpm, rate, rate);
+}
+
+void PatternData::SeekPlayer(double beats)
+{
+    if (IsAudioPattern() && audioPlayer != nullptr)
+        audioPlayer->SetPosition(BeatsToPlayerSamples(beats));
+}
+
+void PatternData::SetDetectedBeats(const juce::Array<std::pair<int, float>>& beats)
+{
+    const juce::SpinLock::ScopedLockType sl(detectedBeatsLock);
+    detectedBeats = beats;
+}
+
+int PatternData::GetDetectedBeatCount() const
+{
+    const juce::SpinLock::ScopedLockType sl(detectedBeatsLock);
+    return detectedBeats.size();
+}
+
+double PatternData::GetDetectedBeatPosition(int index) const
+{
+    const juce::SpinLock::ScopedLockType sl(detectedBeatsLock);
+    if (! juce::isPositiveAndBelow(index, detectedBeats.size()))
+        return 0.0;
+    const double rate = BaseAudioPlayer::GetEngineSampleRate();
+    return SampleCountToBeats(detectedBeats.getReference(index).first, bpm, rate, rate);
+}
+
+float PatternData::GetDetectedBeatStrength(int index) const
+{
+    const juce::SpinLock::ScopedLockType sl(detectedBeatsLock);
+    if (! juce::isPositiveAndBelow(index, detectedBeats.size()))
+        return 0.0f;
+    return detectedBeats.getReference(index).second;
+}
+
+void PatternData::SetFadeInLength(double x)
+{
+    const double length = GetLengthBeats();
+    const double sustain = timelineEnvelope->GetSustainPoint().position;
+    timelineEnvelope->SetStartPoint(0.0, 1.0);
+    timelineEnvelope->SetAttackPoint(juce::jlimit(0.0, juce::jmax(0.0, length + sustain), x), 1.0);
+    MarkChanged();
+}
+
+void PatternData::SetFadeOutLength(double x)
+{
+    const double length = GetLengthBeats();
+    const double attack = timelineEnvelope->GetAttackPoint().position;
+    const double y = x > 0.0 ? juce::jlimit(0.0, juce::jmax(0.0, length - attack), x) : 0.0;
+    timelineEnvelope->SetSustainPoint(-y, 1.0);
+    timelineEnvelope->SetReleasePoint(0.0, 1.0);
+    MarkChanged();
+}
+
+void PatternData::ApplyAudioFade(juce::AudioBuffer<float>& target, double blockBeat, double blockOffsetBeats,
+                                 double blockLength, double fadeStart, double fadeLength, bool fadeIn) const
+{
+    if (! (fadeLength > 0.0))
+        return;
+    const double rate = BaseAudioPlayer::GetEngineSampleRate();
+    const int start = BeatsToSamples(blockOffsetBeats, bpm, rate, rate);
+    const int count = juce::jmin(BeatsToSamples(blockLength, bpm, rate, rate), target.getNumSamples() - start);
+    const double beatsPerSample = SamplesToBeats(1.0, bpm, rate, rate);
+    for (int i = 0; i < count; ++i)
+    {
+        const double beat = blockBeat + i * beatsPerSample;
+        if (beat < fadeStart || beat >= fadeStart + fadeLength)
+            continue;
+        const double ramp = (beat - fadeStart) / fadeLength;
+        const auto level = (float) (fadeIn ? ramp : 1.0 - ramp);
+        for (int channel = 0; channel < target.getNumChannels(); ++channel)
+            target.setSample(channel, start + i, target.getSample(channel, start + i) * level);
+    }
+}
+
+void PatternData::RenderAudio(double patternBeat, double lengthBeats, double blockOffset)
+{
+    if (audioTarget != nullptr)
+        RenderAudioInto(*audioTarget, patternBeat, lengthBeats, blockOffset);
+}
+
+void PatternData::RenderAudioInto(juce::AudioBuffer<float>& target, double a, double b, double c)
+{
+    using namespace PatternAudioDetail;
+    constexpr double d = audioDeclickBeats;
+
+    // 1.
+    auto* player = audioPlayer.get();
+    if (player == nullptr || recordingIntoNewClip || recording)
+        return;
+
+    // 3.
+    const double rate = BaseAudioPlayer::GetEngineSampleRate();
+    const int start = BeatsToSamples(c, bpm, rate, rate);
+    const int count = BeatsToSamples(b, bpm, rate, rate);
+    if (count < 1 || start < 0 || target.getNumSamples() < start + count)
+        return;
+
+    // 4.
+    const juce::AudioSourceChannelInfo range(&target, start, count);
+    player->Render(range, a);
+
+    // 5. The loop seam: a fade-out before the loop end and a fade-in after the wrap, each as long
+    // as the signal at the seam is loud.
+    const double g = a + b;
+    if (player->IsInMemory() && loop)
+    {
+        if (loopEndBeat <= g + d + tolerance && a < loopEndBeat)
+        {
+            double length = seamFadeLength;
+            if (! seamPending)
+            {
+                const int last = BeatsToPlayerSamples(loopEndBeat) - 1;
+                float level = std::abs(player->GetSample(0, last));
+                if (player->GetNumChannels() > 1)
+                    level = juce::jmax(level, std::abs(player->GetSample(1, last)));
+                length = std::sqrt((double) level) * d;
+                seamFadeLength = length;
+            }
+            ApplyAudioFade(target, a, c, b, loopEndBeat - length, length, false);
+            seamPending = true;
+        }
+        else if (seamPending)
+        {
+            if (loopStartBeat <= g && a < loopStartBeat + d)
+            {
+                double length = wrapFadeLength;
+                if (std::abs(a - loopStartBeat) < tolerance)
+                {
+                    length = std::sqrt((double) std::abs(target.getSample(0, start))) * d;
+                    wrapFadeLength = length;
+                }
+                ApplyAudioFade(target, a, c, b, loopStartBeat, length, true);
+            }
+            else
+            {
+                seamPending = false;
+                seamFadeLength = -1.0;
+            }
+        }
+    }
+
+    // 9. The pattern envelope over the file's length.
+    const double fileLength = audioFileLengthBeats;
+    const bool shaped = patternEnvelope->GetStartPoint().position > 0.0
+                        || patternEnvelope->GetReleasePoint().position < fileLength;
+    patternEnvelope->SetDeclickLength(shaped ? d : 0.0);
+    patternEnvelope->ApplyToBuffer(target, a, c, b, bpm, fileLength);
+}
+
+//==============================================================================
+// Pattern jobs and files.
+
+namespace PatternJobsDetail
+{
+// A pattern file larger than this is not read: real ones are far smaller.
+constexpr juce::int64 maxPatternFileBytes = 64 * 1024 * 1024;
+constexpr int midiTicksPerQuarterNote = 960;
+constexpr int midiWriteBufferBytes = 16384;
+constexpr int pasteProgressThreshold = 512;
+constexpr double startTolerance = 1.0e-4;
+constexpr double rowNoteGap = 0.00001;
+
+juce::CriticalSection& WritableFoldersLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::Array<juce::File>& WritableFolders()
+{
+    static juce::Array<juce::File> folders;
+    return folders;
+}
+
+bool HasMidiFileExtension(const juce::File& file)
+{
+    return file.hasFileExtension(".mid;.midi");
+}
+
+// The checks every write of a pattern job makes; logs the refusal.
+bool CanWriteTarget(const juce::File& file, bool extensionOk, const char* caller)
+{
+    if (file == juce::File() || ! extensionOk)
+    {
+        LogSessionMessage("refused to write a file of this name: " + file.getFullPathName(), caller);
+        return false;
+    }
+    if (! PatternData::IsInWritableFolder(file))
+    {
+        LogSessionMessage("refused to write outside the song and library folders: " + file.getFullPathName(), caller);
+        return false;
+    }
+    return true;
+}
+} // namespace PatternJobsDetail
+
+const char* const PatternData::patternFileExtension = ".pattern";
+const char* const PatternData::drumPatternFileExtension = ".drumpattern";
+
+bool PatternData::HasPatternFileExtension(const juce::File& file)
+{
+    // Case-sensitive on purpose: the lists show only files of these exact extensions.
+    const auto extension = file.getFileExtension();
+    return extension == patternFileExtension || extension == drumPatternFileExtension;
+}
+
+void PatternData::SetWritableFolders(const juce::Array<juce::File>& folders)
+{
+    const juce::ScopedLock sl(PatternJobsDetail::WritableFoldersLock());
+    PatternJobsDetail::WritableFolders() = folders;
+}
+
+bool PatternData::IsInWritableFolder(const juce::File& file)
+{
+    // juce::File resolves "." and ".." when it is made, so a name cannot climb out of a folder.
+    const juce::ScopedLock sl(PatternJobsDetail::WritableFoldersLock());
+    for (const auto& folder : PatternJobsDetail::WritableFolders())
+        if (folder != juce::File() && file.isAChildOf(folder))
+            return true;
+    return false;
+}
+
+void PatternData::QueuePatternJob(int kind, const juce::String& progressText, const char* caller)
+{
+    auto* pool = g_worker_thread_pool;
+    if (pool == nullptr)
+    {
+        pendingJob.store(noJob);
+        LogSessionMessage("no worker pool: the pattern job does not run", caller);
+        return;
+    }
+    pool->RunJob(this, progressText, false, false);
+}
+
+juce::ThreadPoolJob::JobStatus PatternData::runJob()
+{
+    // The arguments are taken under the lock: a new schedule may store others meanwhile.
+    int kind = noJob;
+    NoteArray::Ptr notes;
+    double position = 0.0;
+    int pitch = -1;
+    juce::File midiFile, patternFile;
+    juce::String audioFile;
+    double audioGain = 1.0, audioPan = 0.0, songTempo = 0.0, fileTempo = 0.0, pitchRatio = 1.0, finePitch = 0.0;
+    bool stretch = true, keepPitch = true, reverse = false;
+    {
+        const juce::ScopedLock sl(jobLock);
+        kind = pendingJob.load();
+        audioFile = loadFilePath;
+        audioGain = loadGain;
+        audioPan = loadPan;
+        songTempo = loadBpm;
+        fileTempo = loadFileTempo;
+        stretch = loadTimestretching;
+        keepPitch = loadPreservePitch;
+        pitchRatio = loadPitchRatio;
+        finePitch = loadFinePitchOffset;
+        reverse = loadReverse;
+        notes = pasteNotes;
+        position = pastePosition;
+        pitch = pastePitch;
+        midiFile = GetMidiFilePath();
+        patternFile = GetPatternFilePath();
+    }
+
+    switch (kind)
+    {
+        case pasteNotesJob:
+            if (notes != nullptr)
+                PasteNotes(*notes, position, pitch);
+            {
+                const juce::ScopedLock sl(jobLock);
+                if (pasteNotes == notes)
+                    pasteNotes = nullptr;
+            }
+            break;
+        case loadAudioFileJob:
+            LoadAudioFile(audioFile, false, audioGain, audioPan, songTempo, stretch, keepPitch, fileTempo,
+                          pitchRatio, finePitch, reverse, false);
+            break;
+        case exportMidiFileJob:     WriteMidiFile(midiFile); break;
+        case savePatternFileJob:    SavePatternFile(patternFile); break;
+        case loadPatternFileJob:    LoadPatternFile(patternFile); break;
+        case auditionJob:           AuditionPatternFile(patternFile); break;
+        // Reversing audio and importing MIDI files are run by the audio-pattern and MIDI-import
+        // code itself until it hands them to this job.
+        default:                    break;
+    }
+
+    pendingJob.compare_exchange_strong(kind, noJob);
+    return jobHasFinished;
+}
+
+//==============================================================================
+void PatternData::PasteNotesAsync(const NoteArray& notes, double position, int pitch)
+{
+    {
+        const juce::ScopedLock sl(jobLock);
+        pendingJob.store(pasteNotesJob);
+        NoteArray::Ptr copy = new NoteArray();
+        copy->AddCopiesOf(notes);
+        pasteNotes = copy;
+        pastePosition = position;
+        pastePitch = pitch;
+    }
+    QueuePatternJob(pasteNotesJob,
+                    notes.GetCount() > PatternJobsDetail::pasteProgressThreshold ? juce::String("Pasting") : juce::String(),
+                    "PatternData::PasteNotesAsync()");
+}
+
+void PatternData::PasteNotes(const NoteArray& notes, double position, int pitch)
+{
+    DeselectAllNotes();
+    if (notes.IsEmpty())
+        return;
+
+    // The reference note: the earliest start, and among the notes there the highest pitch of a
+    // drum pattern or the lowest of any other.
+    double earliest = std::numeric_limits<double>::max();
+    for (int i = 0; i < notes.GetCount(); ++i)
+        if (const auto* n = notes.GetNote(i))
+            earliest = juce::jmin(earliest, n->GetStart());
+
+    int reference = -1;
+    for (int i = 0; i < notes.GetCount(); ++i)
+    {
+        const auto* n = notes.GetNote(i);
+        if (n == nullptr || std::abs(n->GetStart() - earliest) >= PatternJobsDetail::startTolerance)
+            continue;
+        const int p = n->GetSemitone();
+        if (reference < 0 || (IsDrumPattern() ? p > reference : p < reference))
+            reference = p;
+    }
+
+    for (int i = 0; i < notes.GetCount(); ++i)
+    {
+        const auto* n = notes.GetNote(i);
+        if (n == nullptr)
+            continue;
+        NoteData::Ptr copy = new NoteData(*n);
+        copy->Move(n->GetStart() - earliest + position, true);
+        if (pitch >= 0)
+            copy->SetSemitone(n->GetSemitone() + pitch - reference);
+        AddNote(copy.get());
+    }
+
+    TrimAdjacentOverlaps();
+    PostGuiNotice(DT_NOTE, DF_PASTE);
+}
+
+//==============================================================================
+void PatternData::LoadAudioFileAsync(const juce::String& fileName, double songTempo, double fileTempo,
+                                     const juce::File& songFolder)
+{
+    if (! IsAudioPattern() || fileName.isEmpty())
+        return;
+
+    {
+        const juce::ScopedLock sl(jobLock);
+        pendingJob.store(loadAudioFileJob);
+        const auto file = ResolveAudioFilePath(fileName, songFolder, {});
+        audioFilePath = file.getFullPathName();
+        loadFilePath = audioFilePath;
+        loadGain = 1.0;
+        loadPan = 0.0;
+        loadTimestretching = true;
+        loadPreservePitch = true;
+        loadPitchRatio = 1.0;
+        loadFinePitchOffset = 0.0;
+        loadReverse = false;
+        loadBpm = songTempo;
+        loadFileTempo = fileTempo;
+    }
+    QueuePatternJob(loadAudioFileJob, {}, "PatternData::LoadAudioFileAsync()");
+}
+
+//==============================================================================
+void PatternData::ExportMidiFileAsync(const juce::File& file)
+{
+    {
+        const juce::ScopedLock sl(jobLock);
+        pendingJob.store(exportMidiFileJob);
+        midiFilePath = file.getFullPathName();
+    }
+    QueuePatternJob(exportMidiFileJob, "Exporting MIDI", "PatternData::ExportMidiFileAsync()");
+}
+
+juce::File PatternData::GetMidiFilePath() const
+{
+    return midiFilePath.isEmpty() ? juce::File() : juce::File(midiFilePath);
+}
+
+void PatternData::FillMidiSequence(juce::MidiMessageSequence& sequence, double ticksPerQuarterNote,
+                                   double tickOffset) const
+{
+    semitones->AddToMidiSequence(sequence, ticksPerQuarterNote, tickOffset);
+}
+
+bool PatternData::WriteMidiFile(const juce::File& file)
+{
+    using namespace PatternJobsDetail;
+    const char* caller = "PatternData::WriteMidiFile()";
+    if (! CanWriteTarget(file, HasMidiFileExtension(file), caller))
+        return false;
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(midiTicksPerQuarterNote);
+    juce::MidiMessageSequence sequence;
+    FillMidiSequence(sequence, midiTicksPerQuarterNote, 0.0);
+    midi.addTrack(sequence);
+
+    // Written beside the target and moved over it, so a failed write leaves the old file whole.
+    file.getParentDirectory().createDirectory();
+    juce::TemporaryFile temporary(file);
+    bool written = false;
+    {
+        juce::FileOutputStream out(temporary.getFile(), midiWriteBufferBytes);
+        written = out.openedOk() && midi.writeTo(out);
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+    {
+        LogSessionMessage("the MIDI file could not be written: " + file.getFullPathName(), caller);
+        return false;
+    }
+    return true;
+}
+
+//==============================================================================
+void PatternData::SavePatternFileAsync(const juce::File& file)
+{
+    {
+        const juce::ScopedLock sl(jobLock);
+        pendingJob.store(savePatternFileJob);
+        patternFilePath = file.getFullPathName();
+    }
+    QueuePatternJob(savePatternFileJob, {}, "PatternData::SavePatternFileAsync()");
+}
+
+bool PatternData::SavePatternFile(const juce::File& file)
+{
+    const char* caller = "PatternData::SavePatternFile()";
+    if (! PatternJobsDetail::CanWriteTarget(file, HasPatternFileExtension(file), caller))
+        return false;
+
+    const auto element = CreatePatternXml();
+    file.getParentDirectory().createDirectory();
+    if (element == nullptr || ! element->writeTo(file))
+    {
+        LogSessionMessage("the pattern file could not be written: " + file.getFullPathName(), caller);
+        return false;
+    }
+
+    SetName(file.getFileNameWithoutExtension(), false);
+    SendGraphRequest(IsDrumPattern() ? DT_DRUM_PATTERN : DT_MIDI_PATTERN, DF_REFRESH);
+    PostGuiNotice(DT_PATTERN, DF_SAVE);
+    return true;
+}
+
+//==============================================================================
+void PatternData::LoadPatternFileAsync(const juce::File& file)
+{
+    {
+        const juce::ScopedLock sl(jobLock);
+        pendingJob.store(loadPatternFileJob);
+        patternFilePath = file.getFullPathName();
+        // The auditioned file stays: the pattern's state from before the audition is dropped.
+        auditionBackup = nullptr;
+    }
+    QueuePatternJob(loadPatternFileJob, {}, "PatternData::LoadPatternFileAsync()");
+}
+
+void PatternData::AuditionPatternFileAsync(const juce::File& file)
+{
+    {
+        const juce::ScopedLock sl(jobLock);
+        pendingJob.store(auditionJob);
+        patternFilePath = file.getFullPathName();
+    }
+    QueuePatternJob(auditionJob, {}, "PatternData::AuditionPatternFileAsync()");
+}
+
+juce::File PatternData::GetPatternFilePath() const
+{
+    return patternFilePath.isEmpty() ? juce::File() : juce::File(patternFilePath);
+}
+
+std::unique_ptr<juce::XmlElement> PatternData::ReadPatternFileRoot(const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > PatternJobsDetail::maxPatternFileBytes)
+        return nullptr;
+
+    const auto text = file.loadFileAsString();
+    juce::XmlDocument document(text);
+    auto root = document.getDocumentElement();
+    if (root == nullptr || document.getLastParseError().isNotEmpty()
+        || ! (root->hasTagName("pattern") || root->hasTagName("clip_pattern")))
+        return nullptr;
+
+    // The framework's reader returns what it got from a cut-off file; such a file is refused
+    // whole rather than loaded as a half (or empty) pattern over the user's notes. A complete
+    // one ends with the root's closing tag (or is one empty element).
+    const auto end = text.trimEnd();
+    const bool closed = end.endsWith("</" + root->getTagName() + ">")
+                        || (end.endsWith("/>") && root->getFirstChildElement() == nullptr);
+    if (! closed)
+        return nullptr;
+    return root;
+}
+
+bool PatternData::LoadPatternFile(const juce::File& file)
+{
+    if (! HasPatternFileExtension(file))
+        return false;
+
+    const auto root = ReadPatternFileRoot(file);
+    if (root == nullptr)
+        return false;
+
+    PatternData::Ptr loaded = new PatternData(patternType);
+    loaded->ReadPatternXml(root.get(), {}, 0.0);
+
+    const double keptStart = startBeat, keptEnd = endBeat;
+    const int keptTrack = trackIndex, keptColour = colorIndex;
+    AudioEnvelopeData keptEnvelope;
+    keptEnvelope.CopyFrom(timelineEnvelope.get());
+
+    CopyPatternFrom(loaded.get(), true);
+    loaded = nullptr;
+
+    timelineEnvelope->CopyFrom(&keptEnvelope);
+    startBeat = keptStart;
+    endBeat = keptEnd;
+    colorIndex = keptColour;
+    trackIndex = keptTrack;
+
+    FinishPatternFileLoad(file);
+    return true;
+}
+
+void PatternData::FinishPatternFileLoad(const juce::File& file)
+{
+    SetName(file.getFileNameWithoutExtension(), false);
+    // A drum pattern's sampler takes the loaded notes once drum samplers are built.
+    MarkChanged();
+    if (! shouldExit())
+    {
+        PostGuiNotice(DT_PATTERN, DF_LOAD);
+        PostGuiNotice(DT_DRUM_PATTERN, DF_LOAD);
+    }
+}
+
+void PatternData::AuditionPatternFile(const juce::File& file)
+{
+    {
+        const juce::ScopedLock sl(jobLock);
+        if (auditionBackup == nullptr)
+        {
+            // Of the pattern's own kind, so that ending the audition copies like into like.
+            PatternData::Ptr backup = new PatternData(patternType);
+            backup->CopyPatternFrom(this, true);
+            auditionBackup = backup;
+        }
+    }
+    LoadPatternFile(file);
+}
+
+void PatternData::EndAudition()
+{
+    PatternData::Ptr backup;
+    {
+        const juce::ScopedLock sl(jobLock);
+        backup = auditionBackup;
+        auditionBackup = nullptr;
+    }
+    if (backup == nullptr)
+        return;
+
+    CopyPatternFrom(backup.get(), true);
+    PostGuiNotice(DT_PATTERN, DF_LOAD);
+}
+
+bool PatternData::IsAuditioning() const
+{
+    const juce::ScopedLock sl(jobLock);
+    return auditionBackup != nullptr;
+}
+
+//==============================================================================
+double PatternData::GetDuplicateShift(double a, double b, int numerator, int denominator)
+{
+    const double span = b - a;
+    if (! (span > 0.0))
+        return 0.0;
+    if (span < 1.0)
+        return std::ceil(b) - std::floor(a);
+
+    double c = denominator > 0 ? 4.0 / denominator * numerator : 0.0;
+    if (! (c > 0.0))
+        return span;
+    while (c <= span)
+    {
+        c *= 2.0;
+        if (! std::isfinite(c))
+            return span;
+    }
+    return (std::ceil(b / c) - std::floor(a / c)) * c;
+}
+
+void PatternData::DuplicateSelectedNotes()
+{
+    if (! IsNotePattern())
+        return;
+
+    const auto selected = semitones->GetSelectedNotes();
+    if (selected == nullptr || selected->IsEmpty())
+        return;
+
+    double a = std::numeric_limits<double>::max(), b = 0.0;
+    for (int i = 0; i < selected->GetCount(); ++i)
+    {
+        const auto* n = selected->GetNote(i);
+        a = juce::jmin(a, n->GetStart());
+        b = juce::jmax(b, n->GetEnd());
+    }
+    const double shift = GetDuplicateShift(a, b, timeSignatureNumerator, timeSignatureDenominator);
+    if (! (b - a > 0.0))
+        return;
+
+    DeselectAllNotes();
+    for (int i = 0; i < selected->GetCount(); ++i)
+    {
+        NoteData::Ptr copy = new NoteData(*selected->GetNote(i));
+        copy->Move(shift, false);
+        AddNote(copy.get());
+    }
+
+    NotifyChanged();
+    MarkChanged();
+    PostGuiNotice(DT_NOTE, DF_ADD);
+}
+
+void PatternData::RepeatLoopNotesUntil(double beat)
+{
+    if (IsNotePattern())
+    {
+        const double length = loopEndBeat - loopStartBeat;
+        if (length > 0.0)
+        {
+            int runs = 0;
+            for (double t = loopEndBeat; t < beat; t += length)
+            {
+                if (++runs > maxRepeatedNoteRuns)
+                {
+                    LogSessionMessage("too many loop copies asked for; stopped at " + juce::String(t),
+                                      "PatternData::RepeatLoopNotesUntil()");
+                    break;
+                }
+                semitones->CopyRange(loopStartBeat, loopEndBeat, t);
+            }
+            NotifyChanged();
+        }
+    }
+    MarkChanged();
+}
+
+void PatternData::FillPitchRow(int pitch, double from, double step)
+{
+    // A negative pitch would clear every row.
+    if (! juce::isPositiveAndBelow(pitch, 128))
+        return;
+
+    const double end = loop ? loopEndBeat : GetEnd();
+    if (step > 0.0 && from < end && ((end - from) / step > maxRepeatedNoteRuns || from + step <= from))
+    {
+        LogSessionMessage("refused to fill a row with more than " + juce::String(maxRepeatedNoteRuns) + " notes",
+                          "PatternData::FillPitchRow()");
+        return;
+    }
+
+    semitones->ClearRange(pitch, from, end);
+
+    const double cell = ShowsStepSequencer() ? 1.0 / juce::jmax(1, timeSignatureDenominator) : gridSize;
+    const double length = juce::jmin(cell, step) - PatternJobsDetail::rowNoteGap;
+    if (from < end && step > 0.0)
+    {
+        const int velocity = IsDrumPattern() ? juce::jlimit(1, 127, g_options.default_step_sequencer_note_velocity) : 127;
+        semitones->FillRepeated(pitch, from, end, velocity, length, step);
+    }
+
+    NotifyChanged();
+    MarkChanged();
+}
+
+void PatternData::RemoveNotesInRange(int pitch, double from, double to)
+{
+    semitones->ClearRange(pitch, from, to);
+    MarkChanged();
+}
+
+void PatternData::SetFileTempo(double x)
+{
+    using namespace PatternAudioDetail;
+    if (audioPlayer == nullptr)
+        return;
+
+    // 1 - 2.
+    const double oldLength = audioPlayer->GetLengthBeats(audioPlayer->GetFileTempo(), false);
+    audioPlayer->SetFileTempo(x);
+    if (std::abs(audioPlayer->GetFileTempo() - x) >= tolerance)
+        return;
+
+    // 3.
+    const double length = audioPlayer->GetLengthBeats(x, false);
+    SetUpperBound(length);
+    if (oldLength > 0.0)
+    {
+        const double f = length / oldLength;
+        loopPlayStart *= f;
+        loopStartBeat *= f;
+        loopEndBeat *= f;
+    }
+    SetEnd(length);
+    MarkChanged();
+    PostGuiNotice(DT_PATTERN, DF_VIEWPORT_UPPER_BOUND);
+}
+
+void PatternData::SetPlayBackRatio(double ratio)
+{
+    if (audioPlayer == nullptr)
+        return;
+    playBackRatio = juce::jlimit(0.25, 4.0, ratio);
+    if (originalFileBpm == 0.0)
+        originalFileBpm = audioPlayer->GetFileTempo();
+    SetFileTempo(originalFileBpm / playBackRatio);
 }

@@ -10,8 +10,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class AudioEnvelopeData;
+class BaseAudioPlayer;
 class StreamProcessorData;
 class KeyChangeList;
 class SwingPreset;
@@ -44,14 +46,16 @@ class TrackData;
 // attributes (audio); an "automation_set" child and one "drum_sound_automation_set" child per
 // drum sound. Booleans are written as 0 and 1.
 //
-// Nothing read is lost: until the audio player can interpret them, an audio pattern's audio
-// attributes are kept as read and written back in their place; attributes and children this class
-// does not know are kept too and written after its own, in the order read.
+// Nothing read is lost: an audio pattern whose file is not found keeps its audio attributes as
+// read and writes them back in their place (one whose file loads writes its player's values);
+// attributes and children this class does not know are kept too and written after its own, in the
+// order read.
 //
 // Locks: none of its own for the members here; changed under the graph server's lock like the
 // rest of the model. The sounding and recorded note lists each have their own lock.
 class PatternData : public GraphTEObject,
-                    public ViewportData
+                    public ViewportData,
+                    public juce::ThreadPoolJob
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<PatternData>;
@@ -119,9 +123,9 @@ public:
 
     // A new element named after GetTagName. referencedFiles collects audio files a song copy must
     // take along; copyFlag leaves the player's file reference unchanged.
-    std::unique_ptr<juce::XmlElement> WritePatternXml(const juce::File& songFolder,
-                                                      juce::Array<juce::File>& referencedFiles,
-                                                      bool copyFlag) const;
+    virtual std::unique_ptr<juce::XmlElement> WritePatternXml(const juce::File& songFolder,
+                                                              juce::Array<juce::File>& referencedFiles,
+                                                              bool copyFlag) const;
     // WritePatternXml with no song folder, no file list, copy flag off.
     std::unique_ptr<juce::XmlElement> CreatePatternXml() const;
 
@@ -153,8 +157,7 @@ public:
     bool IsAudioPattern() const                     { return patternType == audioPattern; }
     bool IsDrumPattern() const                      { return patternType == drumPattern; }
     bool IsNotePattern() const                      { return IsMidiPattern() || IsDrumPattern(); }
-    // The audio player arrives with the audio-pattern code: until then no pattern has one.
-    bool HasAudioPlayer() const                     { return false; }
+    bool HasAudioPlayer() const                     { return audioPlayer != nullptr; }
     bool IsAudioPatternWithoutPlayer() const        { return IsAudioPattern() && ! HasAudioPlayer(); }
     // "pattern" here, "clip_pattern" for a clip.
     const juce::String& GetTagName() const          { return tagName; }
@@ -165,7 +168,8 @@ public:
 
     //==========================================================================
     // Tempo. x differing from the tempo by 1e-4 or more becomes the tempo and is given to the
-    // automation set.
+    // automation set; an audio pattern whose player does not stretch first scales its times by
+    // new / old tempo. The audio player always takes x as its song tempo.
     void SetBpm(double bpm);
     double GetBpm() const                           { return bpm; }
 
@@ -593,13 +597,13 @@ public:
     //==========================================================================
     // Colours, note look-ups and lanes.
 
-    // The scheme's palettes for patterns on the timeline and for clips in the clip grid,
-    // registered by the interface (null removes one). Any thread.
-    static void SetPatternPalettes(TrackColourSource* timelinePalette, TrackColourSource* clipPalette);
+    // The scheme's pattern palette, registered by the interface (null removes it). The clip
+    // palette is the one registered with ClipSceneListData::SetPaletteSource. Any thread.
+    static void SetPatternPaletteSource(TrackColourSource* palette);
     // With a colour source: its entry for the attach index. Otherwise color_index (a negative one
-    // replaced by the owner track's) in the clip palette when clipGridShown, else the timeline
-    // palette, modulo its size; the palette's default colour for a negative index or an empty
-    // palette; without a palette the object's own colour.
+    // replaced by the owner track's) in the clip palette when clipGridShown and the owner track
+    // is in a song, else in the pattern palette, modulo the palette's size; the palette's default
+    // colour for a negative index or an empty palette; without a palette the object's own colour.
     juce::uint32 GetColourFor(bool clipGridShown) const;
     // GetColourFor (false): the song does not yet tell which view it shows.
     juce::uint32 GetColour() const override;
@@ -712,6 +716,117 @@ public:
     // An empty key-change list, replacing the one held.
     KeyChangeList* CreateKeyChangeList();
 
+    //==========================================================================
+    // Pattern jobs and files.
+    //
+    // Work that may take long runs as the pattern's own job ("PatternDataJob") on
+    // g_worker_thread_pool. One operation is pending at a time (GetPendingJob); scheduling another
+    // replaces it. A scheduling call (...Async) stores its arguments, then hands the job to the
+    // pool (WorkerThreadPool::RunJob); without a pool nothing runs and the kind goes back to 0
+    // (logged). Scheduling: the request thread, under the graph server's lock.
+    //
+    // Pattern files are the "pattern" element of CreatePatternXml written as an XML document with
+    // the extension ".pattern" or ".drumpattern" (exactly so, in lower case). Pattern files and
+    // MIDI files are written only inside the folders registered with SetWritableFolders (the song
+    // folder and the library); a target elsewhere, or with another extension, is refused (logged).
+
+    static const char* const patternFileExtension;       // ".pattern"
+    static const char* const drumPatternFileExtension;   // ".drumpattern"
+    // Whether the file name ends in exactly ".pattern" or ".drumpattern".
+    static bool HasPatternFileExtension(const juce::File& file);
+    // The folders inside which pattern jobs may write, replacing the previous list; the host
+    // registers the library and the current song's folder. Any thread.
+    static void SetWritableFolders(const juce::Array<juce::File>& folders);
+    // Whether the file lies inside one of the registered folders. Any thread.
+    static bool IsInWritableFolder(const juce::File& file);
+
+    // Worker-pool thread: runs the operation of the pending kind (kinds 3 and 8 are not run here
+    // yet: see the .cpp), then clears the kind unless another was scheduled meanwhile.
+    JobStatus runJob() override;
+    int GetPendingJob() const                       { return pendingJob.load(); }
+
+    // Kind 1: a private copy of the notes is pasted (PasteNotes) by the job; the progress text is
+    // "Pasting" for more than 512 notes.
+    void PasteNotesAsync(const NoteArray& notes, double position, int pitch);
+    // Deselects every note, then adds copies of the notes moved so that the earliest starts at
+    // position; with pitch >= 0 they are transposed so that the reference note (among the
+    // earliest: the highest pitch in a drum pattern, else the lowest) lands on pitch. Overlaps are
+    // trimmed; posts (DT_NOTE, DF_PASTE). Any thread that holds the pattern.
+    void PasteNotes(const NoteArray& notes, double position, int pitch);
+
+    // Kind 2, audio patterns with a non-empty name only: the name is resolved against the song
+    // folder (ResolveAudioFilePath, no sample collection) and stored as the pattern's audio file;
+    // the job loads it (LoadAudioFile) at gain 1, pan 0, stretching and preserving pitch, pitch
+    // ratio 1, no fine pitch, not reversed, with the song and file tempo given.
+    void LoadAudioFileAsync(const juce::String& fileName, double songTempo, double fileTempo,
+                            const juce::File& songFolder);
+
+    // Kind 4 / its body: the notes as a standard MIDI file (960 ticks per quarter note, one
+    // track), replacing an existing file. The body runs on the calling thread (the job's).
+    void ExportMidiFileAsync(const juce::File& file);
+    bool WriteMidiFile(const juce::File& file);
+    // The notes as note-on / note-off pairs on channel 1, every tick shifted by tickOffset.
+    void FillMidiSequence(juce::MidiMessageSequence& sequence, double ticksPerQuarterNote,
+                          double tickOffset) const;
+    juce::File GetMidiFilePath() const;
+
+    // Kind 5 / its body: CreatePatternXml written to the file; on success the pattern takes the
+    // file's name (not as a name the user set), the matching library list is asked to refresh and
+    // (DT_PATTERN, DF_SAVE) is posted.
+    void SavePatternFileAsync(const juce::File& file);
+    bool SavePatternFile(const juce::File& file);
+
+    // Kind 6: ends an audition for good (its backup dropped), then the job loads the file.
+    void LoadPatternFileAsync(const juce::File& file);
+    // Kind 7: the job auditions the file.
+    void AuditionPatternFileAsync(const juce::File& file);
+    // Reads a pattern file into this pattern, keeping its placement (start and end beat, track
+    // index, colour index, timeline envelope); the name becomes the file's. True when loaded.
+    // Nothing for a missing file, another extension, a file that does not parse or whose root is
+    // neither "pattern" nor "clip_pattern". Posts (DT_PATTERN, DF_LOAD) and (DT_DRUM_PATTERN,
+    // DF_LOAD) unless the job is asked to stop. Job thread or request thread.
+    virtual bool LoadPatternFile(const juce::File& file);
+    // The first audition keeps a copy of the pattern as it was; then LoadPatternFile.
+    void AuditionPatternFile(const juce::File& file);
+    // With an audition running: the copy from before it comes back and (DT_PATTERN, DF_LOAD) is
+    // posted.
+    void EndAudition();
+    bool IsAuditioning() const;
+    juce::File GetPatternFilePath() const;
+
+    // Note patterns: copies of the selected notes placed after them (shift: GetDuplicateShift),
+    // the copies selected; posts (DT_NOTE, DF_ADD).
+    void DuplicateSelectedNotes();
+    // The distance copies of notes spanning [a, b) move: for spans of a beat or more, whole
+    // multiples of c, the bar doubled until it exceeds the span; below a beat, whole beats.
+    static double GetDuplicateShift(double a, double b, int numerator, int denominator);
+    // Note patterns: the loop's notes copied to loop end, loop end + loop length, ... while
+    // before beat (each target range cleared first). At most maxRepeatedNoteRuns copies.
+    void RepeatLoopNotesUntil(double beat);
+    // Pitch 0..127: the row cleared from `from` to the loop end (looping) or the viewport end,
+    // then notes every step from `from` while before that end. Refused (logged) when that would
+    // add more than maxRepeatedNoteRuns notes.
+    void FillPitchRow(int pitch, double from, double step);
+    // The notes of the pitch (every pitch for -1) whose middle lies in [from, to); marks changed.
+    void RemoveNotesInRange(int pitch, double from, double to);
+    static constexpr int maxRepeatedNoteRuns = 65536;
+
+protected:
+    // Pattern jobs and files: the root element of a pattern file ("pattern" or "clip_pattern"),
+    // or null for a missing, oversized or unparsable file or another root.
+    static std::unique_ptr<juce::XmlElement> ReadPatternFileRoot(const juce::File& file);
+    // The last steps of a load: the name from the file, marked changed, the notices.
+    void FinishPatternFileLoad(const juce::File& file);
+    void RestoreTrackIndex(int index)               { trackIndex = index; }
+
+private:
+    // Stores the kind and hands the job to the pool (kind 0 and a log line without a pool).
+    void QueuePatternJob(int kind, const juce::String& progressText, const char* caller);
+    juce::CriticalSection jobLock;       // guards the job arguments and the audition backup
+    double pastePosition = 0.0;
+    int pastePitch = -1;
+    PatternData::Ptr auditionBackup;
+
 protected:
     // The second construction step.
     void Initialise();
@@ -728,8 +843,9 @@ protected:
 
 private:
     static bool IsKnownChild(const juce::String& tag);
-    void ReadAudioAttributes(const juce::XmlElement& element, bool inTestSongFolder);
-    void WriteAudioAttributes(juce::XmlElement& element, bool inTestSongFolder) const;
+    void ReadAudioAttributes(const juce::XmlElement& element, const juce::File& songFolder, bool inTestSongFolder);
+    void WriteAudioAttributes(juce::XmlElement& element, const juce::File& songFolder,
+                              juce::Array<juce::File>& referencedFiles, bool inTestSongFolder) const;
     void RecomputeKeyHeight();
     int NearestVisiblePitch(int pitch) const;
     int StepRows(int pitch, int rows) const;
@@ -798,7 +914,7 @@ private:
     double originalFileBpm = 0.0;
     double renderPosition = 0.0;
     int firstDrumNote = firstDrumNoteDefault;
-    int pendingJob = noJob;
+    std::atomic<int> pendingJob { noJob };
     NoteArray::Ptr pasteNotes;
     int pasteNoteIndex = -1;
     juce::String midiFilePath;
@@ -841,8 +957,7 @@ private:
     juce::OwnedArray<juce::XmlElement> keptForeignChildren;
 
     // Colours, note look-ups and lanes.
-    static std::atomic<TrackColourSource*> timelinePatternPalette;
-    static std::atomic<TrackColourSource*> clipPatternPalette;
+    static std::atomic<TrackColourSource*> patternPalette;
     int noteAutomationFunction = 0;
     int tapBeatCount = 0;
     bool curveEditorShown = false;
@@ -871,6 +986,105 @@ private:
     NoteData::Ptr TakeSoundingNote(int index);
     // Ends (at the block start) and removes every entry with the note's uid or pitch.
     void EndSoundingNotesLike(const NoteData* note);
+
+    // Audio patterns.
+    //
+    // An audio pattern plays one audio file through a clip player: a whole file of up to a minute
+    // in memory, a longer one (or any with "force_streaming_audio") streamed from disk. Loading
+    // runs on the worker pool or under the graph server's lock; RenderAudio on the audio thread.
+    // Time stretching is not built yet: the stretch settings are kept and written back, and the
+    // file plays at its own speed.
+public:
+    // Loads the pattern's audio (see the .cpp for the steps). False for an empty path or a file
+    // that does not exist (the previous player stays).
+    bool LoadAudioFile(const juce::String& path, bool restoring, double gain, double pan, double tempo,
+                       bool timestretching, bool preservePitch, double fileBpm, double pitchRatio,
+                       double fineOffset, bool reverse, bool extra);
+    // The tempo written in the file's name ("Loop 120bpm", "Beat_120_bpm", "Drums bpm 90"), or 0.
+    static double ParseBpmFromFileName(const juce::File& file);
+    // The tempo a file of lengthBeats (at songBpm) most likely has when it spans a musical number
+    // of bars of beatsPerBar beats: strictly between 60 and 180, or 0 when no count fits.
+    static double EstimateBpmFromLength(double lengthBeats, double songBpm, double beatsPerBar);
+    // The name's tempo when it has one, else the estimate from the file's length at the
+    // pattern's tempo (beatsPerBar: the selected song's bar length).
+    double EstimateAudioFileBpm(const juce::File& file, double songBpm, double beatsPerBar) const;
+
+    // Player settings: no effect without a player.
+    double GetAudioGain() const;
+    void SetAudioGain(double gain);
+    double GetAudioPan() const;
+    void SetAudioPan(double pan);
+    double GetAudioTranspose() const;
+    void SetAudioTranspose(double semitones, bool absolute);
+    double GetAudioFineTune() const;
+    void SetAudioFineTune(double semitones);
+    bool IsTimestretching() const;
+    double GetTimestretchRatio() const;
+    bool GetPreservePitch() const;
+    void SetPreservePitch(bool on);
+    bool IsAudioInMemory() const;
+    bool IsAudioStreamed() const;
+    double GetAudioPitchSum() const;
+    // The stored audio file name when not empty, else the player's file, else empty.
+    juce::String GetAudioFileName() const;
+    juce::File GetAudioFile() const;
+    // What "audio_file" holds when written for songFolder: the file name alone for a file inside
+    // the song's "Audio Files" folder, else the full path (added to referencedFiles so that a song
+    // copy takes it along). Empty without a player.
+    juce::String GetAudioFileReference(const juce::File& songFolder, juce::Array<juce::File>* referencedFiles) const;
+
+    // Tempo of the file: the player's file tempo, or the pattern's tempo without a player.
+    double GetFileTempo() const;
+    // With a player: the player takes the file tempo (values of 1 or less refused); when it
+    // does, the viewport's upper bound and end become the file's length at that tempo and the
+    // loop region scales with it. The file still plays at its own speed (no stretching yet).
+    void SetFileTempo(double tempo);
+    // With a player: play_back_ratio := ratio within 0.25..4; original_file_bpm takes the file
+    // tempo while 0; then the file tempo becomes original_file_bpm / play_back_ratio.
+    void SetPlayBackRatio(double ratio);
+    // The audio's length in beats at the pattern's tempo; 0 without a player.
+    double GetAudioLengthBeats(bool stretched) const;
+    // The player's sample position of a pattern beat; 0 without a player.
+    int BeatsToPlayerSamples(double beats) const;
+    void SeekPlayer(double beats);
+    void SeekPlayerToLoopPlayStart()                { SeekPlayer(loopPlayStart); }
+
+    // Detected beats: (sample position, strength) pairs, under the beat lock. The analyser comes
+    // later; SetDetectedBeats takes its result.
+    void SetDetectedBeats(const juce::Array<std::pair<int, float>>& beats);
+    int GetDetectedBeatCount() const;
+    double GetDetectedBeatPosition(int index) const;
+    float GetDetectedBeatStrength(int index) const;
+
+    // Timeline fades (beats, offsets from the pattern's edges; read with GetFadeInLength and
+    // GetFadeOutLength).
+    void SetFadeInLength(double x);
+    void SetFadeOutLength(double x);
+
+    // The buffer RenderAudio renders into (the track's block buffer; null: nothing renders).
+    // Set while the audio thread is not rendering the pattern.
+    void SetAudioTarget(juce::AudioBuffer<float>* buffer) { audioTarget = buffer; }
+    // Audio thread, allocating nothing: one range of pattern beats [patternBeat, + lengthBeats)
+    // into the target at blockOffset beats into the block.
+    void RenderAudio(double patternBeat, double lengthBeats, double blockOffset);
+    // The same into a given buffer.
+    void RenderAudioInto(juce::AudioBuffer<float>& target, double patternBeat, double lengthBeats,
+                         double blockOffset);
+
+private:
+    static constexpr double audioDeclickBeats = 0.0625;
+    BaseAudioPlayer* GetAudioPlayer() const         { return audioPlayer.get(); }
+    // The linear ramp of a fade over [fadeStart, fadeStart + fadeLength) applied to the part of
+    // the block range [blockBeat, + blockLength) it covers (block at blockOffsetBeats).
+    void ApplyAudioFade(juce::AudioBuffer<float>& target, double blockBeat, double blockOffsetBeats,
+                        double blockLength, double fadeStart, double fadeLength, bool fadeIn) const;
+    juce::ReferenceCountedObjectPtr<BaseAudioPlayer> audioPlayer;
+    juce::AudioBuffer<float>* audioTarget = nullptr;
+    bool seamPending = false;
+    double seamFadeLength = -1.0;
+    double wrapFadeLength = -1.0;
+    juce::Array<std::pair<int, float>> detectedBeats;
+    mutable juce::SpinLock detectedBeatsLock;
 
     JUCE_DECLARE_NON_COPYABLE(PatternData)
 };

@@ -2,6 +2,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "audio/AudioInterfaceProcessor.h"
+#include "common/TestAudioFiles.h"
 #include "shell/AppGlobals.h"
 
 #include <memory>
@@ -21,20 +22,9 @@ inline float SignalAt(int channel, juce::int64 index)
 // A 32-bit float WAV of the signal; false when it could not be written.
 inline bool WriteSignalWav(const juce::File& file, int frames, int channels, double sampleRate = 44100.0)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (! stream->openedOk())
-        return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        juce::WavAudioFormat().createWriterFor(stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    juce::AudioBuffer<float> buffer(channels, frames);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < frames; ++i)
-            buffer.setSample(c, i, SignalAt(c, i));
-    return writer->writeFromAudioSampleBuffer(buffer, 0, frames);
+    juce::WavAudioFormat wav;
+    return TestAudioFiles::WriteAudioFile(file, wav, sampleRate, channels, frames,
+                                          [](int channel, int index) { return SignalAt(channel, index); }, 32);
 }
 
 // Installs a format manager of the basic formats and an engine rate for the scope's lifetime.

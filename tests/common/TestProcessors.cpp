@@ -85,6 +85,17 @@ void LatencyProcessor::ProcessInternal(juce::AudioBuffer<float>& buffer, juce::M
 }
 
 //==============================================================================
+StubPluginInstance::StubPluginInstance(const juce::String& pluginName, int latencySamples) : stubName(pluginName)
+{
+    setLatencySamples(latencySamples);
+}
+
+void StubPluginInstance::fillInPluginDescription(juce::PluginDescription& description) const
+{
+    description.name = stubName;
+}
+
+//==============================================================================
 CountedProcessor::Ptr MakeCountedTestProcessor(std::unique_ptr<InternalPlugin> processor)
 {
     auto* plugin = processor.get();

@@ -81,6 +81,38 @@ private:
     int position = 0;
 };
 
+//==============================================================================
+// A hosted plug-in instance that does nothing: a name (also its description's name), a latency
+// reported to the host, one unnamed program, no state and no editor. Tests derive from it and
+// override the few calls they watch (all of the framework's calls stay virtual).
+class StubPluginInstance : public juce::AudioPluginInstance
+{
+public:
+    explicit StubPluginInstance(const juce::String& pluginName = "Stub", int latencySamples = 0);
+
+    void fillInPluginDescription(juce::PluginDescription& description) const override;
+    const juce::String getName() const override { return stubName; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioPluginInstance::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+private:
+    juce::String stubName;
+};
+
 // The processor in a holder whose display name is the processor's name; the processor is
 // prepared at the engine's current rate and block size (at least 1).
 CountedProcessor::Ptr MakeCountedTestProcessor(std::unique_ptr<InternalPlugin> processor);

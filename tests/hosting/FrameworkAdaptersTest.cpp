@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/TestProcessors.h"
 #include "hosting/CountedProcessor.h"
 #include "hosting/PluginDescriptionRecord.h"
 #include "hosting/ProcessorAdapters.h"
@@ -12,28 +13,15 @@
 
 namespace FrameworkAdaptersTestDetail
 {
-// A plain framework processor that adds 1 to every sample it is given and records the size.
-class CountingProcessor : public juce::AudioProcessor
+// A plain framework processor (not a built-in one) that adds 1 to every sample it is given and
+// records the size.
+class CountingProcessor : public StubPluginInstance
 {
 public:
-    const juce::String getName() const override { return "Counting"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
+    CountingProcessor() : StubPluginInstance("Counting") {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { Touch(buffer); }
     void processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) override { Touch(buffer); }
     bool supportsDoublePrecisionProcessing() const override { return true; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     int lastSize = -1;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/TestProcessors.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/AudioJack.h"
 #include "server/DataVar.h"
@@ -9,34 +10,7 @@
 
 namespace StreamProcessorDataTestDetail
 {
-// A plug-in instance with a name and a latency, and nothing else.
-class StubPluginInstance : public juce::AudioPluginInstance
-{
-public:
-    StubPluginInstance(const juce::String& pluginName, int latency) : stubName(pluginName) { setLatencySamples(latency); }
-
-    void fillInPluginDescription(juce::PluginDescription& d) const override { d.name = stubName; }
-    const juce::String getName() const override { return stubName; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-private:
-    juce::String stubName;
-};
-
+// A holder of a plug-in instance with a name and a latency, and nothing else.
 CountedProcessor::Ptr MakeStub(const juce::String& name, int latency)
 {
     return new CountedProcessor(std::make_unique<StubPluginInstance>(name, latency));

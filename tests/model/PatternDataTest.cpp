@@ -2,6 +2,7 @@
 
 #include "model/AudioEnvelopeData.h"
 #include "model/ClipPatternData.h"
+#include "model/KeyChangeList.h"
 #include "model/PatternData.h"
 
 #include "common/TestHome.h"

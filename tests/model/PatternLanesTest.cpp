@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "model/AutomationCurve.h"
+#include "model/ClipPaletteSource.h"
+#include "model/ClipSceneListData.h"
 #include "model/PatternData.h"
 #include "model/SongData.h"
 #include "model/SwingPreset.h"
@@ -28,11 +30,34 @@ private:
     juce::uint32 defaultColour;
 };
 
+class FakeClipPalette : public ClipPaletteSource
+{
+public:
+    FakeClipPalette(std::vector<juce::uint32> entriesToUse, juce::uint32 defaultToUse)
+        : entries(std::move(entriesToUse)), defaultColour(defaultToUse) {}
+    int GetClipPaletteSize() const override                    { return (int) entries.size(); }
+    juce::uint32 GetClipBackgroundColour(int index) const override { return entries.at((size_t) index); }
+    juce::uint32 GetClipFillColour(int) const override         { return 0; }
+    juce::uint32 GetDefaultClipColour() const override         { return defaultColour; }
+
+private:
+    std::vector<juce::uint32> entries;
+    juce::uint32 defaultColour;
+};
+
 // Registers the palettes for one test and removes them again.
 struct ScopedPalettes
 {
-    ScopedPalettes(TrackColourSource* timeline, TrackColourSource* clip) { PatternData::SetPatternPalettes(timeline, clip); }
-    ~ScopedPalettes() { PatternData::SetPatternPalettes(nullptr, nullptr); }
+    ScopedPalettes(TrackColourSource* patterns, ClipPaletteSource* clips)
+    {
+        PatternData::SetPatternPaletteSource(patterns);
+        ClipSceneListData::SetPaletteSource(clips);
+    }
+    ~ScopedPalettes()
+    {
+        PatternData::SetPatternPaletteSource(nullptr);
+        ClipSceneListData::SetPaletteSource(nullptr);
+    }
 };
 
 PatternData::Ptr MakeMidiPattern()
@@ -46,7 +71,7 @@ using namespace PatternLanesTestDetail;
 TEST(PatternLanes, ColourComesFromTheSourceThePaletteOrTheTrack)
 {
     FakePalette timeline({ 0xff000000, 0xff000001, 0xff000002, 0xff000003 }, 0xffdddddd);
-    FakePalette clips({ 0xff100000, 0xff100001, 0xff100002, 0xff100003, 0xff100004 }, 0xffcccccc);
+    FakeClipPalette clips({ 0xff100000, 0xff100001, 0xff100002, 0xff100003, 0xff100004 }, 0xffcccccc);
     FakePalette device({ 0xff200000, 0xff200001 }, 0xffbbbbbb);
     FakePalette empty({}, 0xffaaaaaa);
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "common/TestAudioFiles.h"
 #include "common/TestHome.h"
 #include "model/PeakData.h"
 #include "model/PeakScanner.h"
@@ -24,20 +25,9 @@ float LeftSample(int i)
 
 bool WriteFloatWav(const juce::File& file, int numFrames, int numChannels)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (!stream->openedOk())
-        return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        juce::WavAudioFormat().createWriterFor(stream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    juce::AudioBuffer<float> buffer(numChannels, numFrames);
-    buffer.clear();
-    for (int i = 0; i < numFrames; ++i)
-        buffer.setSample(0, i, LeftSample(i));
-    return writer->writeFromAudioSampleBuffer(buffer, 0, numFrames);
+    juce::WavAudioFormat wav;
+    return TestAudioFiles::WriteAudioFile(file, wav, sampleRate, numChannels, numFrames,
+                                          [](int channel, int i) { return channel == 0 ? LeftSample(i) : 0.0f; }, 32);
 }
 
 // The stored pair of one run of samples.

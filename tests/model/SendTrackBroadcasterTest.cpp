@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/TestTracks.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/AudioParticle.h"
 #include "model/AudioParticlePool.h"
@@ -13,19 +14,6 @@
 
 namespace SendTrackBroadcasterTestDetail
 {
-// A send track whose rack holds one audio chain with one effect slot, so that sends reach it.
-TrackData::Ptr MakeSendTrack()
-{
-    TrackData::Ptr track = new TrackData(TrackData::sendTrackType);
-    RackData::Ptr rack = new RackData(RackData::typeAudio);
-    rack->LoadChainFile({});
-    StreamProcessorData::Ptr slot = new StreamProcessorData();
-    slot->SetStreamProcessorType(StreamProcessorData::typeAudioEffect);
-    rack->GetFirstChain()->AddSlot(slot.get(), -1);
-    track->SetRack(rack.get());
-    return track;
-}
-
 juce::String ToText(const juce::XmlElement& element)
 {
     return element.toString(juce::XmlElement::TextFormat().withoutHeader()).trimEnd();
@@ -52,8 +40,8 @@ TEST(SendTrackBroadcasterTest, SendPointIsReadFromThePresenceOfPreSend)
 TEST(SendTrackBroadcasterTest, AmountsAreNeverNegativeAndOutOfRangeIsEmpty)
 {
     SendTrackBroadcaster sends;
-    auto a = SendTrackBroadcasterTestDetail::MakeSendTrack();
-    auto b = SendTrackBroadcasterTestDetail::MakeSendTrack();
+    auto a = TestTracks::MakeSendTrack();
+    auto b = TestTracks::MakeSendTrack();
     sends.SetSend(a.get(), 0.5);
     sends.SetSend(b.get(), -2.0);
     sends.SetSend(a.get(), 0.7);   // updates, does not append
@@ -79,7 +67,7 @@ TEST(SendTrackBroadcasterTest, AmountsAreNeverNegativeAndOutOfRangeIsEmpty)
 // not copied and is not processed, but is written back so that a save does not drop it.
 TEST(SendTrackBroadcasterTest, ResolvedAndUnresolvedSendsRoundTrip)
 {
-    auto known = SendTrackBroadcasterTestDetail::MakeSendTrack();
+    auto known = TestTracks::MakeSendTrack();
     const juce::String missingUid = "0123456789abcdef0123456789abcdef";
 
     juce::XmlElement stored("rack");
@@ -181,16 +169,16 @@ protected:
 
 TEST_F(SendTrackBroadcasterProcessTest, CopiesScaledAudioIntoEachLiveTarget)
 {
-    auto live = SendTrackBroadcasterTestDetail::MakeSendTrack();
-    auto bypassed = SendTrackBroadcasterTestDetail::MakeSendTrack();
+    auto live = TestTracks::MakeSendTrack();
+    auto bypassed = TestTracks::MakeSendTrack();
     bypassed->GetRack()->SetBypassed(true);
-    auto disabled = SendTrackBroadcasterTestDetail::MakeSendTrack();
+    auto disabled = TestTracks::MakeSendTrack();
     disabled->SetProcessingDisabled(true);
     TrackData::Ptr withoutSlot = new TrackData(TrackData::sendTrackType);
     RackData::Ptr emptyRack = new RackData(RackData::typeAudio);
     emptyRack->LoadChainFile({});
     withoutSlot->SetRack(emptyRack.get());
-    auto silent = SendTrackBroadcasterTestDetail::MakeSendTrack();
+    auto silent = TestTracks::MakeSendTrack();
 
     SendTrackBroadcaster sends;
     sends.SetSend(live.get(), 0.5);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/TestProcessors.h"
 #include "hosting/CountedProcessor.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/MidiJack.h"
@@ -41,30 +42,6 @@ void AddAll(SignalChainData& chain, std::initializer_list<const char*> names)
         chain.AddSlot(MakeSlot(type, text).get(), -1);
     }
 }
-
-// A processor that only reports a latency.
-class LatencyOnlyProcessor : public juce::AudioPluginInstance
-{
-public:
-    explicit LatencyOnlyProcessor(int latency)                      { setLatencySamples(latency); }
-    void fillInPluginDescription(juce::PluginDescription&) const override {}
-    const juce::String getName() const override                     { return "Latency"; }
-    void prepareToPlay(double, int) override                        {}
-    void releaseResources() override                                {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override                    { return 0.0; }
-    bool acceptsMidi() const override                               { return false; }
-    bool producesMidi() const override                              { return false; }
-    juce::AudioProcessorEditor* createEditor() override             { return nullptr; }
-    bool hasEditor() const override                                 { return false; }
-    int getNumPrograms() override                                   { return 1; }
-    int getCurrentProgram() override                                { return 0; }
-    void setCurrentProgram(int) override                            {}
-    const juce::String getProgramName(int) override                 { return {}; }
-    void changeProgramName(int, const juce::String&) override       {}
-    void getStateInformation(juce::MemoryBlock&) override           {}
-    void setStateInformation(const void*, int) override             {}
-};
 
 juce::String ChainElementText(const juce::XmlElement& element)
 {
@@ -317,7 +294,7 @@ TEST_F(SignalChainDataTest, LatencyCountsTheCompensatedActiveSlots)
     for (int latency : latencies)
     {
         auto slot = MakeSlot(3, "A");
-        CountedProcessor::Ptr processor = new CountedProcessor(std::make_unique<LatencyOnlyProcessor>(latency));
+        CountedProcessor::Ptr processor = new CountedProcessor(std::make_unique<StubPluginInstance>("Latency", latency));
         slot->SetPluginInstance(processor.get(), StreamProcessorData::kindVst3, true);
         chain.AddSlot(slot.get(), -1);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/TestProcessors.h"
 #include "hosting/InternalPlugin.h"
 #include "hosting/ProcessorAdapters.h"
 #include "realtime/AllocationCounter.h"
@@ -23,25 +24,12 @@ public:
 };
 
 // A plain framework processor: the adapter gives it a view of the buffer.
-class PlainProcessor : public juce::AudioProcessor
+class PlainProcessor : public StubPluginInstance
 {
 public:
-    const juce::String getName() const override { return "Plain"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
+    PlainProcessor() : StubPluginInstance("Plain") {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.applyGain(0.5f); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    using StubPluginInstance::processBlock;
 };
 } // namespace InternalPluginAllocationTestDetail
 

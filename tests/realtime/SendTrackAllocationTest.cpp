@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/TestTracks.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/AudioParticle.h"
 #include "model/AudioParticlePool.h"
@@ -25,13 +26,7 @@ TEST(SendTrackAllocation, ProcessSendsAllocatesNothing)
     SendTrackBroadcaster sends;
     for (int i = 0; i < 2; ++i)
     {
-        TrackData::Ptr track = new TrackData(TrackData::sendTrackType);
-        RackData::Ptr rack = new RackData(RackData::typeAudio);
-        rack->LoadChainFile({});
-        StreamProcessorData::Ptr slot = new StreamProcessorData();
-        slot->SetStreamProcessorType(StreamProcessorData::typeAudioEffect);
-        rack->GetFirstChain()->AddSlot(slot.get(), -1);
-        track->SetRack(rack.get());
+        auto track = TestTracks::MakeSendTrack();
         sends.SetSend(track.get(), 0.5 + 0.25 * i);
         targets.add(track);
     }

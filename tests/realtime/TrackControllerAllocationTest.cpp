@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/AudioInterfaceProcessor.h"
+#include "model/MidiParticle.h"
 #include "model/MidiEventRecord.h"
 #include "model/ParticlePools.h"
 #include "model/TrackData.h"

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "audio/AudioInterfaceProcessor.h"
+#include "common/TestAudioFiles.h"
 #include "common/TestHome.h"
 #include "model/PeakData.h"
 #include "shell/AppGlobals.h"
@@ -15,27 +16,7 @@
 
 namespace WavMemoryLoaderTestDetail
 {
-using Signal = std::function<float(int channel, int index)>;
-
-// Writes an audio file of the format with the signal on every channel.
-bool WriteAudio(const juce::File& file, juce::AudioFormat& format, double rate, int channels, int frames,
-                const Signal& signal, int bits = 24)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (!stream->openedOk())
-        return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        format.createWriterFor(stream.get(), rate, (unsigned int) channels, bits, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    juce::AudioBuffer<float> buffer(channels, frames);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < frames; ++i)
-            buffer.setSample(c, i, signal(c, i));
-    return writer->writeFromAudioSampleBuffer(buffer, 0, frames);
-}
+using TestAudioFiles::Signal;
 
 Signal Constant(float value)
 {
@@ -81,7 +62,7 @@ protected:
                    const WavMemoryLoaderTestDetail::Signal& signal)
     {
         const auto file = folder.getChildFile(name);
-        EXPECT_TRUE(WavMemoryLoaderTestDetail::WriteAudio(file, wav, rate, channels, frames, signal));
+        EXPECT_TRUE(TestAudioFiles::WriteAudioFile(file, wav, rate, channels, frames, signal));
         return file;
     }
 
@@ -113,8 +94,8 @@ TEST_F(WavMemoryLoaderTest, ResamplesToTheEngineRateAndFadesLoudEnds)
     {
         SCOPED_TRACE(name);
         const auto file = folder.getChildFile(name);
-        ASSERT_TRUE(WavMemoryLoaderTestDetail::WriteAudio(file, *format, 44100.0, 2, 44100,
-                                                          WavMemoryLoaderTestDetail::Constant(0.5f)));
+        ASSERT_TRUE(TestAudioFiles::WriteAudioFile(file, *format, 44100.0, 2, 44100,
+                                                   WavMemoryLoaderTestDetail::Constant(0.5f)));
         RefAudioSampleBuffer::Ptr result;
         loader.Load(result, file.getFullPathName(), nullptr, true, 0, 0, false);
         ASSERT_NE(result, nullptr);
@@ -264,8 +245,8 @@ TEST_F(WavMemoryLoaderTest, RefusesFilesItCannotHoldWithoutCrashing)
 
     const auto flacFile = folder.getChildFile("cut.flac");
     juce::FlacAudioFormat flac;
-    ASSERT_TRUE(WavMemoryLoaderTestDetail::WriteAudio(flacFile, flac, 48000.0, 2, 48000,
-                                                      [](int, int i) { return (float) std::sin(i * 0.05) * 0.5f; }));
+    ASSERT_TRUE(TestAudioFiles::WriteAudioFile(flacFile, flac, 48000.0, 2, 48000,
+                                               [](int, int i) { return (float) std::sin(i * 0.05) * 0.5f; }));
     ASSERT_TRUE(flacFile.loadFileAsData(bytes));
     ASSERT_TRUE(flacFile.replaceWithData(bytes.getData(), bytes.getSize() / 2));
     if (const auto flacCut = LoadWhole(flacFile))
