@@ -877,58 +877,52 @@ void TrackData::SetPitchWheel(double value, int channel, int smoothingMark, bool
     FeedInputTaps(event);
 }
 
-void TrackData::SetModWheel(double value)
+bool TrackData::StoreControllerValue(double value, double& stored)
 {
     const double clamped = TrackDataDetail::ClampUnit(value);
-    if (ApproximatelyEqual(clamped, modulation, TrackDataDetail::controllerTolerance))
+    if (ApproximatelyEqual(clamped, stored, TrackDataDetail::controllerTolerance))
+        return false;
+
+    stored = clamped;
+    return true;
+}
+
+juce::MidiMessage TrackData::MakeControllerMessage(int controller, double value) const
+{
+    const int channel = outputChannel > 0 ? outputChannel : 1;
+    return juce::MidiMessage::controllerEvent(channel, controller,
+                                              TrackDataDetail::ScaleToDataRange(value, TrackDataDetail::dataByteTop));
+}
+
+void TrackData::SetModWheel(double value)
+{
+    if (! StoreControllerValue(value, modulation))
         return;
 
-    modulation = clamped;
-
-    const int data = TrackDataDetail::ScaleToDataRange(clamped, TrackDataDetail::dataByteTop);
-    const int channel = outputChannel > 0 ? outputChannel : 1;
-    SendMidiMessage(juce::MidiMessage::controllerEvent(channel, TrackDataDetail::modulationController, data), nullptr, true);
+    SendMidiMessage(MakeControllerMessage(TrackDataDetail::modulationController, modulation), nullptr, true);
+    const int data = TrackDataDetail::ScaleToDataRange(modulation, TrackDataDetail::dataByteTop);
     FeedInputTaps(MidiEventRecord(juce::MidiMessage::controllerEvent(1, TrackDataDetail::modulationController, data)));
 }
 
 void TrackData::SetExpression(double value)
 {
-    const double clamped = TrackDataDetail::ClampUnit(value);
-    if (ApproximatelyEqual(clamped, expression, TrackDataDetail::controllerTolerance))
-        return;
-
-    expression = clamped;
-
-    const int channel = outputChannel > 0 ? outputChannel : 1;
-    SendMidiMessage(juce::MidiMessage::controllerEvent(channel, TrackDataDetail::expressionController,
-                                                       TrackDataDetail::ScaleToDataRange(clamped, TrackDataDetail::dataByteTop)),
-                    nullptr, true);
+    if (StoreControllerValue(value, expression))
+        SendMidiMessage(MakeControllerMessage(TrackDataDetail::expressionController, expression), nullptr, true);
 }
 
 void TrackData::SetSustain(double value)
 {
-    const double clamped = TrackDataDetail::ClampUnit(value);
-    if (ApproximatelyEqual(clamped, sustain, TrackDataDetail::controllerTolerance))
-        return;
-
-    sustain = clamped;
-
-    const int channel = outputChannel > 0 ? outputChannel : 1;
-    SendMidiMessage(juce::MidiMessage::controllerEvent(channel, TrackDataDetail::sustainController,
-                                                       TrackDataDetail::ScaleToDataRange(clamped, TrackDataDetail::dataByteTop)),
-                    nullptr, true);
+    if (StoreControllerValue(value, sustain))
+        SendMidiMessage(MakeControllerMessage(TrackDataDetail::sustainController, sustain), nullptr, true);
 }
 
 void TrackData::SetChannelPressure(double value)
 {
-    const double clamped = TrackDataDetail::ClampUnit(value);
-    if (ApproximatelyEqual(clamped, keyPressure, TrackDataDetail::controllerTolerance))
+    if (! StoreControllerValue(value, keyPressure))
         return;
 
-    keyPressure = clamped;
-
     const int channel = outputChannel > 0 ? outputChannel : 1;
-    SendMidiMessage(juce::MidiMessage::channelPressureChange(channel, TrackDataDetail::ScaleToDataRange(clamped, TrackDataDetail::dataByteTop)),
+    SendMidiMessage(juce::MidiMessage::channelPressureChange(channel, TrackDataDetail::ScaleToDataRange(keyPressure, TrackDataDetail::dataByteTop)),
                     nullptr, true);
 }
 

@@ -545,6 +545,11 @@ public:
     int GetNumQueuedClipLoads() const;
 
 private:
+    // Clamps the value to 0..1; false when it is within the controller tolerance of the stored one,
+    // else stores it.
+    static bool StoreControllerValue(double value, double& stored);
+    // A controller message on the output channel (1 when none is set) with the value scaled to 0..127.
+    juce::MidiMessage MakeControllerMessage(int controller, double value) const;
     void QueueJob(int kind, const juce::String& progressText);
     // True (and logged) while the thread still runs earlier work: the new work is not started.
     bool RefuseWhileThreadRuns(int kind);

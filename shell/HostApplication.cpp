@@ -1,5 +1,6 @@
 #include "shell/HostApplication.h"
 #include "audio/AudioStreamReaderThread.h"
+#include "model/PatternData.h"
 #include "model/SignalChainPool.h"
 #include "shell/FileChooserLauncher.h"
 #include "shell/LoadedSampleBuffers.h"
@@ -290,6 +291,9 @@ void HostApplication::ContinueStartup(bool contentJustInstalled, bool copied)
 {
     RemoveObsoleteContentFolders();
     g_options.LoadOptions();
+    // pattern and MIDI files are written only inside the library and the user content until a song
+    // adds its own folder
+    PatternData::SetWritableFolders({ g_options.library_directory, g_options.user_library_directory });
 
     if (g_options.device_name.isEmpty())
         g_options.device_name = GetDefaultDeviceName();

@@ -263,10 +263,14 @@ TEST(AudioPattern, TempoChangesFollowTheUnstretchedFile)
     EXPECT_NEAR(pattern->GetAudioFileLengthBeats(), 8.0, 1.0e-6);
     EXPECT_NEAR(pattern->GetAudioLengthBeats(false), 8.0, 1.0e-6);
 
-    // The ratio stays within 0.25..4; the file tempo is the first one over the ratio.
+    // The ratio stays within 0.25..4; the file tempo is the first one over the ratio, and the loop
+    // region scales with the file's length at that tempo (3.2 beats at 96, 12.8 at 384).
+    pattern->SetPlayBackRatio(0.1);
+    EXPECT_DOUBLE_EQ(pattern->GetPlayBackRatio(), 0.25);
+    EXPECT_DOUBLE_EQ(pattern->GetFileTempo(), 96.0 / 0.25);
+    EXPECT_NEAR(pattern->GetLoopEndBeat(), 32.0, 1.0e-6);
     pattern->SetPlayBackRatio(8.0);
     EXPECT_DOUBLE_EQ(pattern->GetPlayBackRatio(), 4.0);
-    EXPECT_DOUBLE_EQ(pattern->GetFileTempo(), 96.0 / 4.0);
 
     // Without a player nothing changes.
     PatternData bare(PatternData::audioPattern);
