@@ -2,12 +2,24 @@
 
 #include "model/RenderCompletionCounter.h"
 
+#include <cstddef>
 #include <thread>
 
 namespace SignalChainPoolDetail
 {
 // How long the waiting thread looks for the last racks to finish before it sleeps.
-constexpr double spinMs = 0.2;
+constexpr double waiterSpinMs = 0.2;
+// How long a worker whose work ran out looks for more before it sleeps: long enough to see the
+// racks of the next block when blocks follow closely, short enough to leave the processors free
+// between blocks of a running song.
+constexpr double workerSpinMs = 0.1;
+// Looks between two readings of the clock while spinning.
+constexpr int looksPerClockReading = 16;
+
+ptrdiff_t SequenceDistance(size_t sequence, size_t position)
+{
+    return (ptrdiff_t) (sequence - position);
+}
 } // namespace SignalChainPoolDetail
 
 //==============================================================================
@@ -29,12 +41,13 @@ public:
         running.signal();
         while (! threadShouldExit())
         {
-            int remaining = 0;
-            if (auto* job = pool.TakeJob(remaining))
+            if (auto* job = pool.TakeJob())
             {
                 job->runJob();
                 continue;
             }
+            if (pool.SpinForJob(*this))
+                continue;
             pool.SleepUntilWoken(*this, 100);
         }
     }
@@ -48,9 +61,12 @@ private:
 };
 
 //==============================================================================
-SignalChainPool::SignalChainPool(int numThreads, juce::Thread::Priority priority, int queueRoom)
-    : queue((size_t) juce::jmax(1, queueRoom), nullptr)
+SignalChainPool::SignalChainPool(int numThreads, juce::Thread::Priority priority, int room)
+    : queueRoom((size_t) juce::jmax(1, room)), queue(new Slot[queueRoom])
 {
+    for (size_t i = 0; i < queueRoom; ++i)
+        queue[i].sequence.store(i, std::memory_order_relaxed);
+
     for (int i = 0; i < juce::jmax(1, numThreads); ++i)
     {
         workers.push_back(std::make_unique<Worker>(*this));
@@ -78,58 +94,131 @@ bool SignalChainPool::AddJob(juce::ThreadPoolJob* job)
     if (job == nullptr)
         return false;
 
+    // A bounded ring whose places hand over by sequence number: whoever wins the position owns
+    // the place until it publishes it.
+    size_t position = enqueuePos.load(std::memory_order_relaxed);
+    Slot* slot = nullptr;
+    for (;;)
     {
-        const juce::SpinLock::ScopedLockType sl(queueLock);
-        if (count >= (int) queue.size())
-            return false;
-        queue[(size_t) ((head + count) % (int) queue.size())] = job;
-        ++count;
+        slot = &queue[position % queueRoom];
+        const auto distance = SignalChainPoolDetail::SequenceDistance(slot->sequence.load(std::memory_order_acquire), position);
+        if (distance == 0)
+        {
+            if (enqueuePos.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
+                break;
+        }
+        else if (distance < 0)
+        {
+            return false;   // the place still holds a job a full round back: the ring is full
+        }
+        else
+        {
+            position = enqueuePos.load(std::memory_order_relaxed);
+        }
     }
+    slot->job = job;
+    slot->sequence.store(position + 1, std::memory_order_release);
 
-    WakeOne();
+    WakeIfNeeded();
     return true;
 }
 
-void SignalChainPool::WakeOne()
+juce::ThreadPoolJob* SignalChainPool::TakeJob()
 {
-    // Every worker already has a wake coming: nothing to do, and no lock taken.
-    if (wakeTokens.load(std::memory_order_relaxed) >= (int) workers.size())
-        return;
+    size_t position = dequeuePos.load(std::memory_order_relaxed);
+    Slot* slot = nullptr;
+    for (;;)
     {
-        const std::lock_guard<std::mutex> lock(wakeMutex);
-        if (wakeTokens >= (int) workers.size())
-            return;
-        ++wakeTokens;
+        slot = &queue[position % queueRoom];
+        const auto distance = SignalChainPoolDetail::SequenceDistance(slot->sequence.load(std::memory_order_acquire), position + 1);
+        if (distance == 0)
+        {
+            if (dequeuePos.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
+                break;
+        }
+        else if (distance < 0)
+        {
+            return nullptr;   // not filled yet: the ring is empty
+        }
+        else
+        {
+            position = dequeuePos.load(std::memory_order_relaxed);
+        }
     }
-    wakeCondition.notify_one();
-}
-
-void SignalChainPool::SleepUntilWoken(const juce::Thread& worker, int timeoutMs)
-{
-    std::unique_lock<std::mutex> lock(wakeMutex);
-    wakeCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [this, &worker] { return wakeTokens > 0 || stopping.load() || worker.threadShouldExit(); });
-    if (wakeTokens > 0)
-        --wakeTokens;
-}
-
-juce::ThreadPoolJob* SignalChainPool::TakeJob(int& remaining)
-{
-    const juce::SpinLock::ScopedLockType sl(queueLock);
-    remaining = 0;
-    if (count == 0)
-        return nullptr;
-
-    auto* job = std::exchange(queue[(size_t) head], nullptr);
-    head = (head + 1) % (int) queue.size();
-    remaining = --count;
+    auto* job = slot->job;
+    slot->job = nullptr;
+    slot->sequence.store(position + queueRoom, std::memory_order_release);
     return job;
 }
 
 int SignalChainPool::GetNumQueuedJobs() const
 {
-    const juce::SpinLock::ScopedLockType sl(queueLock);
-    return count;
+    // The taken position first: the queued one read after it is never behind it.
+    const size_t taken = dequeuePos.load(std::memory_order_acquire);
+    const size_t queued = enqueuePos.load(std::memory_order_acquire);
+    return queued > taken ? (int) (queued - taken) : 0;
+}
+
+void SignalChainPool::WakeIfNeeded()
+{
+    // Pairs with the fence in SleepUntilWoken: either this sees the worker going to sleep, or
+    // the worker sees the job just queued.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int sleeping = numSleeping.load(std::memory_order_relaxed);
+    if (sleeping == 0)
+        return;
+    const int tokens = wakeTokens.load(std::memory_order_relaxed);
+    if (tokens >= sleeping)
+        return;
+    // Workers looking at the ring, and those already woken, take queued jobs without help.
+    if (GetNumQueuedJobs() <= numSpinning.load(std::memory_order_relaxed) + tokens)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock(wakeMutex);
+        if (wakeTokens.load(std::memory_order_relaxed) >= numSleeping.load(std::memory_order_relaxed))
+            return;
+        wakeTokens.fetch_add(1, std::memory_order_relaxed);
+    }
+    wakeCondition.notify_one();
+}
+
+bool SignalChainPool::SpinForJob(const juce::Thread& worker)
+{
+    numSpinning.fetch_add(1, std::memory_order_seq_cst);
+    const double spinUntil = juce::Time::getMillisecondCounterHiRes() + SignalChainPoolDetail::workerSpinMs;
+    bool found = false;
+    for (int look = 1; ! worker.threadShouldExit(); ++look)
+    {
+        if (GetNumQueuedJobs() > 0)
+        {
+            found = true;
+            break;
+        }
+        if (look % SignalChainPoolDetail::looksPerClockReading == 0
+            && juce::Time::getMillisecondCounterHiRes() >= spinUntil)
+            break;
+        std::this_thread::yield();
+    }
+    numSpinning.fetch_sub(1, std::memory_order_seq_cst);
+    return found;
+}
+
+void SignalChainPool::SleepUntilWoken(const juce::Thread& worker, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(wakeMutex);
+    numSleeping.fetch_add(1, std::memory_order_seq_cst);
+    // Pairs with the fence in WakeIfNeeded (see there).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (GetNumQueuedJobs() == 0)
+    {
+        wakeCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this, &worker] {
+            return wakeTokens.load(std::memory_order_relaxed) > 0 || stopping.load() || worker.threadShouldExit();
+        });
+    }
+    if (wakeTokens.load(std::memory_order_relaxed) > 0)
+        wakeTokens.fetch_sub(1, std::memory_order_relaxed);
+    numSleeping.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 bool SignalChainPool::WaitFor(RenderCompletionCounter& counter, int timeoutMs)
@@ -137,8 +226,7 @@ bool SignalChainPool::WaitFor(RenderCompletionCounter& counter, int timeoutMs)
     const double deadline = timeoutMs < 0 ? 0.0 : juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (! counter.IsDone())
     {
-        int remaining = 0;
-        if (auto* job = TakeJob(remaining))
+        if (auto* job = TakeJob())
         {
             job->runJob();
             continue;
@@ -146,9 +234,14 @@ bool SignalChainPool::WaitFor(RenderCompletionCounter& counter, int timeoutMs)
 
         // The last racks are usually a few microseconds from done: look again for a moment
         // before sleeping, as a sleep and its wake cost more than that.
-        const double spinUntil = juce::Time::getMillisecondCounterHiRes() + SignalChainPoolDetail::spinMs;
-        while (! counter.IsDone() && GetNumQueuedJobs() == 0 && juce::Time::getMillisecondCounterHiRes() < spinUntil)
+        const double spinUntil = juce::Time::getMillisecondCounterHiRes() + SignalChainPoolDetail::waiterSpinMs;
+        for (int look = 1; ! counter.IsDone() && GetNumQueuedJobs() == 0; ++look)
+        {
+            if (look % SignalChainPoolDetail::looksPerClockReading == 0
+                && juce::Time::getMillisecondCounterHiRes() >= spinUntil)
+                break;
             std::this_thread::yield();
+        }
         if (counter.IsDone())
             return true;
         if (GetNumQueuedJobs() > 0)

@@ -31,42 +31,57 @@ public:
     static constexpr int defaultQueueRoom = 1024;
 
     // Starts numThreads (at least 1) workers at that priority and waits until each runs; the
-    // queue holds queueRoom jobs.
-    SignalChainPool(int numThreads, juce::Thread::Priority priority, int queueRoom = defaultQueueRoom);
+    // queue holds room jobs.
+    SignalChainPool(int numThreads, juce::Thread::Priority priority, int room = defaultQueueRoom);
     // Stops the workers (each finishes the job it runs); queued jobs that did not run are dropped.
     ~SignalChainPool();
 
     int GetNumThreads() const                   { return (int) workers.size(); }
-    int GetQueueRoom() const                    { return (int) queue.size(); }
+    int GetQueueRoom() const                    { return (int) queueRoom; }
 
-    // Queues the job and wakes a worker. False when the queue is full or the job is null: the
-    // caller then runs the job itself.
+    // Queues the job and, when no worker is free to see it, wakes one sleeping worker (never
+    // more workers than there are queued jobs). False when the queue is full or the job is null:
+    // the caller then runs the job itself. Lock-free unless a worker has to be woken.
     bool AddJob(juce::ThreadPoolJob* job);
-    // Until the counter is done: runs queued jobs on the calling thread while there are any, and
-    // otherwise sleeps on the counter. So the waiting thread is one more worker and a block never
-    // waits for a job that nobody has taken up yet. timeoutMs < 0: no limit. True when done.
+    // Until the counter is done: runs queued jobs on the calling thread while there are any,
+    // then looks for a moment for the last jobs to finish, and otherwise sleeps on the counter.
+    // So the waiting thread is one more worker and a block never waits for a job that nobody
+    // has taken up yet. timeoutMs < 0: no limit. True when done.
     bool WaitFor(RenderCompletionCounter& counter, int timeoutMs = -1);
 
-    // Jobs queued and not yet taken.
+    // Jobs queued and not yet taken (a job being queued or taken this moment may count).
     int GetNumQueuedJobs() const;
 
 private:
     class Worker;
 
-    // The next queued job, or null; remaining := the jobs still queued after it.
-    juce::ThreadPoolJob* TakeJob(int& remaining);
-    // One sleeping worker more may run (a token each, so no wake is lost).
-    void WakeOne();
-    // Worker: sleeps until woken, at most timeoutMs; false when told to exit.
+    // A place in the ring. Its sequence says whose turn it is: equal to the position that may
+    // fill it when free, one above that position when it holds a job.
+    struct Slot
+    {
+        std::atomic<size_t> sequence { 0 };
+        juce::ThreadPoolJob* job = nullptr;
+    };
+
+    // The next queued job, or null. Lock-free; any thread.
+    juce::ThreadPoolJob* TakeJob();
+    // Worker: after its work ran out, looks at the ring for a moment before it sleeps. True
+    // when a job came in meanwhile.
+    bool SpinForJob(const juce::Thread& worker);
+    // Wakes a sleeping worker when the queued jobs outnumber the workers free to take them.
+    void WakeIfNeeded();
+    // Worker: sleeps until woken, at most timeoutMs, unless a job is queued.
     void SleepUntilWoken(const juce::Thread& worker, int timeoutMs);
 
-    mutable juce::SpinLock queueLock;
-    std::vector<juce::ThreadPoolJob*> queue;   // ring of fixed size
-    int head = 0;
-    int count = 0;
+    size_t queueRoom = 1;
+    std::unique_ptr<Slot[]> queue;   // ring of fixed size, made with the pool
+    alignas(64) std::atomic<size_t> enqueuePos { 0 };
+    alignas(64) std::atomic<size_t> dequeuePos { 0 };
+    alignas(64) std::atomic<int> numSpinning { 0 };   // workers looking at the ring
+    std::atomic<int> numSleeping { 0 };               // workers asleep or on their way
+    std::atomic<int> wakeTokens { 0 };                // wakes sent and not yet taken; under wakeMutex
     std::mutex wakeMutex;
     std::condition_variable wakeCondition;
-    std::atomic<int> wakeTokens { 0 };   // changed under wakeMutex, read without it
     std::atomic<bool> stopping { false };
     std::vector<std::unique_ptr<Worker>> workers;
 

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace SignalChainPoolTestDetail
 {
@@ -96,6 +98,86 @@ TEST(SignalChainPool, FullQueueRefusesAJob)
     release.signal();
     EXPECT_TRUE(pool.WaitFor(counter, 5000));
     EXPECT_EQ(a.runs.load() + b.runs.load() + c.runs.load(), 3);
+}
+
+namespace SignalChainPoolTestDetail
+{
+// A job that only counts its runs and signals the counter: the pool's own traffic, as fast as
+// it comes.
+class CountingJob : public juce::ThreadPoolJob
+{
+public:
+    CountingJob() : juce::ThreadPoolJob("Counting") {}
+
+    JobStatus runJob() override
+    {
+        runs.fetch_add(1, std::memory_order_relaxed);
+        if (auto* thread = juce::Thread::getCurrentThread())
+            if (thread->getThreadName() == SignalChainPool::threadName)
+                workerRuns.fetch_add(1, std::memory_order_relaxed);
+        counter->Signal();
+        return jobHasFinished;
+    }
+
+    RenderCompletionCounter* counter = nullptr;
+    std::atomic<int> runs { 0 };
+    std::atomic<int> workerRuns { 0 };
+};
+} // namespace SignalChainPoolTestDetail
+
+// Many blocks of many jobs, back to back and with pauses that let the workers fall asleep, over
+// a ring smaller than a block (so it fills and wraps): every job runs exactly once per block.
+// Some blocks are waited for on the counter alone, so the workers must run all of those jobs
+// themselves, from asleep: a wake lost or never sent shows as a block that takes too long.
+TEST(SignalChainPool, ManyBlocksOfManyJobsAllCompleteUnderSeveralWorkerCounts)
+{
+    using SignalChainPoolTestDetail::CountingJob;
+    struct Case { int workers; int jobs; int room; };
+    for (const auto& c : { Case { 1, 64, 16 }, Case { 2, 16, 1024 }, Case { 3, 64, 64 }, Case { 7, 64, 24 }, Case { 7, 200, 1024 } })
+    {
+        SCOPED_TRACE("workers " + std::to_string(c.workers) + ", jobs " + std::to_string(c.jobs));
+        SignalChainPool pool(c.workers, juce::Thread::Priority::normal, c.room);
+        RenderCompletionCounter counter;
+        std::vector<CountingJob> jobs((size_t) c.jobs);
+        for (auto& job : jobs)
+            job.counter = &counter;
+
+        constexpr int blocks = 300;
+        // A sleeping worker also looks every 100 ms on its own: a block that takes longer than
+        // this (twice a loaded machine's worst wake) was only found by that look.
+        constexpr int wakeBoundMs = 60;
+        for (int block = 0; block < blocks; ++block)
+        {
+            const bool workersOnly = c.room >= c.jobs && block % 50 == 7;
+            if (workersOnly || block % 25 == 3)
+                juce::Thread::sleep(2);   // longer than the workers look before they sleep
+
+            counter.Add(c.jobs);
+            for (auto& job : jobs)
+            {
+                if (! pool.AddJob(&job))
+                {
+                    ASSERT_FALSE(workersOnly) << "a ring as big as the block was full";
+                    job.runJob();
+                }
+            }
+            if (workersOnly)
+                ASSERT_TRUE(counter.Wait(wakeBoundMs)) << "block " << block;
+            else
+                ASSERT_TRUE(pool.WaitFor(counter, 5000)) << "block " << block;
+            ASSERT_EQ(counter.GetOutstanding(), 0);
+            ASSERT_EQ(pool.GetNumQueuedJobs(), 0);
+        }
+
+        int workerRuns = 0;
+        for (auto& job : jobs)
+        {
+            EXPECT_EQ(job.runs.load(), blocks);
+            workerRuns += job.workerRuns.load();
+        }
+        // The blocks waited for on the counter alone were the workers' entirely.
+        EXPECT_GE(workerRuns, c.room >= c.jobs ? (blocks / 50) * c.jobs : 0);
+    }
 }
 
 class SignalChainPoolRenderTest : public RackRenderSupport::EngineScope, public ::testing::Test
