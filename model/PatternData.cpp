@@ -1,4 +1,5 @@
 #include "model/PatternData.h"
+#include "server/GraphTE.h"
 
 #include "audio/AudioInterfaceProcessor.h"
 #include "audio/AudioMemoryPlayer.h"
@@ -3335,7 +3336,23 @@ bool PatternData::LoadAudioFile(const juce::String& path, bool restoring, double
     }
     player->SetActive(true);
     audioFilePath = path;
-    audioPlayer = player;
+    if (audioPlayer == nullptr)
+        PrepareAudioScratch();   // nothing renders the pattern yet
+    {
+        // The audio thread renders under the server lock: the player is swapped inside it, and the
+        // old one is let go here, after the lock, never on the audio thread.
+        auto previous = audioPlayer;
+        if (g_graph_server != nullptr)
+        {
+            const juce::ScopedLock sl(g_graph_server->GetServerLock());
+            audioPlayer = player;
+        }
+        else
+        {
+            audioPlayer = player;
+        }
+        previous = nullptr;
+    }
     keptAudioAttributes.clear();
 
     // 8.
@@ -3599,8 +3616,16 @@ void PatternData::RenderAudioInto(juce::AudioBuffer<float>& target, double a, do
     if (count < 1 || start < 0 || target.getNumSamples() < start + count)
         return;
 
-    // 4.
-    const juce::AudioSourceChannelInfo range(&target, start, count);
+    // 4. The player writes its block; the pattern's own buffer takes it, so that what other
+    // patterns put into the same block stays. Everything below shapes that buffer, which is then
+    // added into the target.
+    auto& own = audioScratch;
+    const int channels = target.getNumChannels();
+    if (channels < 1 || own.getNumChannels() < channels || own.getNumSamples() < start + count)
+        return;
+    const juce::AudioSourceChannelInfo range(&own, start, count);
+    for (int channel = 0; channel < channels; ++channel)
+        own.clear(channel, start, count);
     player->Render(range, a);
 
     // 5. The loop seam: a fade-out before the loop end and a fade-in after the wrap, each as long
@@ -3620,7 +3645,7 @@ void PatternData::RenderAudioInto(juce::AudioBuffer<float>& target, double a, do
                 length = std::sqrt((double) level) * d;
                 seamFadeLength = length;
             }
-            ApplyAudioFade(target, a, c, b, loopEndBeat - length, length, false);
+            ApplyAudioFade(own, a, c, b, loopEndBeat - length, length, false);
             seamPending = true;
         }
         else if (seamPending)
@@ -3630,10 +3655,10 @@ void PatternData::RenderAudioInto(juce::AudioBuffer<float>& target, double a, do
                 double length = wrapFadeLength;
                 if (std::abs(a - loopStartBeat) < tolerance)
                 {
-                    length = std::sqrt((double) std::abs(target.getSample(0, start))) * d;
+                    length = std::sqrt((double) std::abs(own.getSample(0, start))) * d;
                     wrapFadeLength = length;
                 }
-                ApplyAudioFade(target, a, c, b, loopStartBeat, length, true);
+                ApplyAudioFade(own, a, c, b, loopStartBeat, length, true);
             }
             else
             {
@@ -3648,7 +3673,10 @@ void PatternData::RenderAudioInto(juce::AudioBuffer<float>& target, double a, do
     const bool shaped = patternEnvelope->GetStartPoint().position > 0.0
                         || patternEnvelope->GetReleasePoint().position < fileLength;
     patternEnvelope->SetDeclickLength(shaped ? d : 0.0);
-    patternEnvelope->ApplyToBuffer(target, a, c, b, bpm, fileLength);
+    patternEnvelope->ApplyToBuffer(own, a, c, b, bpm, fileLength);
+
+    for (int channel = 0; channel < channels; ++channel)
+        target.addFrom(channel, start, own, channel, start, count);
 }
 
 //==============================================================================
@@ -3759,7 +3787,7 @@ juce::ThreadPoolJob::JobStatus PatternData::runJob()
         keepPitch = loadPreservePitch;
         pitchRatio = loadPitchRatio;
         finePitch = loadFinePitchOffset;
-        reverse = loadReverse;
+        reverse = kind == reverseAudioJob ? reverseJobFlag : loadReverse;
         notes = pasteNotes;
         position = pastePosition;
         pitch = pastePitch;
@@ -3786,8 +3814,8 @@ juce::ThreadPoolJob::JobStatus PatternData::runJob()
         case savePatternFileJob:    SavePatternFile(patternFile); break;
         case loadPatternFileJob:    LoadPatternFile(patternFile); break;
         case auditionJob:           AuditionPatternFile(patternFile); break;
-        // Reversing audio and importing MIDI files are run by the audio-pattern and MIDI-import
-        // code itself until it hands them to this job.
+        case reverseAudioJob:       ApplyReverseAudio(reverse); break;
+        // Importing MIDI files is run by the MIDI-import code itself until it hands it to this job.
         default:                    break;
     }
 
@@ -4238,4 +4266,76 @@ void PatternData::SetPlayBackRatio(double ratio)
     if (originalFileBpm == 0.0)
         originalFileBpm = audioPlayer->GetFileTempo();
     SetFileTempo(originalFileBpm / playBackRatio);
+}
+
+//==============================================================================
+// Audio patterns: timestretching, reverse and the render buffer.
+
+void PatternData::SetTimestretching(bool on)
+{
+    auto* player = audioPlayer.get();
+    if (player == nullptr || player->IsStretchEnabled() == on)
+        return;
+    const double ratio = player->GetStretchRatio();
+    if (ratio > 0.0)
+        ScaleTime(on ? ratio : 1.0 / ratio);   // marks the pattern changed
+    player->SetStretchEnabled(on);
+}
+
+void PatternData::SetTimestretchingIfAudio(bool on)
+{
+    if (IsAudioPattern())
+        SetTimestretching(on);
+}
+
+void PatternData::SetReverseAudioAsync(bool on)
+{
+    if (! IsAudioPattern() || audioPlayer == nullptr || on == reverseAudio)
+        return;
+    if (g_worker_thread_pool == nullptr)
+    {
+        LogSessionMessage("no worker pool: the audio is not reversed", "PatternData::SetReverseAudioAsync()");
+        return;
+    }
+    {
+        const juce::ScopedLock sl(jobLock);
+        reverseAudio = on;
+        reverseJobFlag = on;
+        pendingJob.store(reverseAudioJob);
+    }
+    QueuePatternJob(reverseAudioJob, {}, "PatternData::SetReverseAudioAsync()");
+}
+
+void PatternData::ApplyReverseAudio(bool on)
+{
+    reverseAudio = on;
+    BaseAudioPlayer::Ptr player = audioPlayer;
+    if (player == nullptr)
+        return;
+    const auto file = player->GetFileName();
+    if (! LoadAudioFile(file.getFullPathName(), false, player->GetGain(), player->GetPan(), player->GetSongTempo(),
+                        player->IsStretchEnabled(), player->IsPreservePitch(), player->GetFileTempo(),
+                        player->GetPitchRatio(), player->GetFineTune(), on, false))
+    {
+        // The audio that stays plays as it did: the flag written with the song must say so.
+        reverseAudio = audioPlayer != nullptr && audioPlayer->IsReversed();
+    }
+}
+
+void PatternData::SetAudioTarget(juce::AudioBuffer<float>* buffer)
+{
+    audioTarget = buffer;
+    if (IsAudioPattern())
+        PrepareAudioScratch();
+}
+
+void PatternData::PrepareAudioScratch()
+{
+    if (audioTarget == nullptr)
+        return;
+    const int channels = audioTarget->getNumChannels();
+    const int samples = audioTarget->getNumSamples();
+    if (audioScratch.getNumChannels() < channels || audioScratch.getNumSamples() < samples)
+        audioScratch.setSize(juce::jmax(channels, audioScratch.getNumChannels()),
+                             juce::jmax(samples, audioScratch.getNumSamples()), false, true, true);
 }

@@ -740,8 +740,8 @@ public:
     // Whether the file lies inside one of the registered folders. Any thread.
     static bool IsInWritableFolder(const juce::File& file);
 
-    // Worker-pool thread: runs the operation of the pending kind (kinds 3 and 8 are not run here
-    // yet: see the .cpp), then clears the kind unless another was scheduled meanwhile.
+    // Worker-pool thread: runs the operation of the pending kind (kind 3 is not run here yet: see
+    // the .cpp), then clears the kind unless another was scheduled meanwhile.
     JobStatus runJob() override;
     int GetPendingJob() const                       { return pendingJob.load(); }
 
@@ -1020,6 +1020,13 @@ public:
     void SetAudioFineTune(double semitones);
     bool IsTimestretching() const;
     double GetTimestretchRatio() const;
+    // With a player, on a change of the flag: every time of the pattern is scaled (ScaleTime) by
+    // the stretch ratio when switching on, by its inverse when switching off; then the player
+    // takes the flag (and it is written as "timestretching"). The stretching itself is not built
+    // yet: the player keeps the flag and ratio and plays the file at its own speed.
+    void SetTimestretching(bool on);
+    // SetTimestretching for an audio pattern only.
+    void SetTimestretchingIfAudio(bool on);
     bool GetPreservePitch() const;
     void SetPreservePitch(bool on);
     bool IsAudioInMemory() const;
@@ -1061,13 +1068,28 @@ public:
     void SetFadeInLength(double x);
     void SetFadeOutLength(double x);
 
-    // The buffer RenderAudio renders into (the track's block buffer; null: nothing renders).
+    // Reverse, for an audio pattern with a player when on differs from "reverse_audio": stores it
+    // and queues the reverse job (kind 8, no progress text). Without a worker pool nothing
+    // changes (logged).
+    void SetReverseAudioAsync(bool on);
+    // The reverse job's body (job thread or caller's): "reverse_audio" := on; with a player its
+    // file is loaded again (LoadAudioFile, not restoring) with the player's gain, pan, song tempo,
+    // stretch and preserve-pitch flags, file tempo, pitch ratio and fine offset, reversed or not.
+    // When the file no longer loads, the flag goes back to what the playing audio is.
+    void ApplyReverseAudio(bool on);
+
+    // The buffer RenderAudio adds into (the track's block buffer; null: nothing renders). An audio
+    // pattern also sizes its own render buffer to it here, so the audio thread allocates nothing.
     // Set while the audio thread is not rendering the pattern.
-    void SetAudioTarget(juce::AudioBuffer<float>* buffer) { audioTarget = buffer; }
+    void SetAudioTarget(juce::AudioBuffer<float>* buffer);
+    juce::AudioBuffer<float>* GetAudioTarget() const { return audioTarget; }
     // Audio thread, allocating nothing: one range of pattern beats [patternBeat, + lengthBeats)
-    // into the target at blockOffset beats into the block.
+    // added into the target at blockOffset beats into the block, so that the patterns of a track
+    // sum in its block. The player renders into the pattern's own buffer first, where the fades
+    // and the envelope shape it.
     void RenderAudio(double patternBeat, double lengthBeats, double blockOffset);
-    // The same into a given buffer.
+    // The same into a given buffer, which must be no larger than the audio target last set (a
+    // larger one is skipped: the render buffer is not grown on the audio thread).
     void RenderAudioInto(juce::AudioBuffer<float>& target, double patternBeat, double lengthBeats,
                          double blockOffset);
 
@@ -1080,6 +1102,12 @@ private:
                         double blockLength, double fadeStart, double fadeLength, bool fadeIn) const;
     juce::ReferenceCountedObjectPtr<BaseAudioPlayer> audioPlayer;
     juce::AudioBuffer<float>* audioTarget = nullptr;
+    // What the player renders into before it is added to the target (sized by SetAudioTarget).
+    juce::AudioBuffer<float> audioScratch;
+    // Sizes audioScratch to the target (not on the audio thread).
+    void PrepareAudioScratch();
+    // The reverse job's argument (guarded by jobLock).
+    bool reverseJobFlag = false;
     bool seamPending = false;
     double seamFadeLength = -1.0;
     double wrapFadeLength = -1.0;

@@ -131,7 +131,7 @@ TrackData::TrackData(int newType)
     const int blockSize = AudioInterfaceProcessor::GetBlockSize();
 
     if (IsAudioTrack() || IsDrumTrack())
-        blockBuffer.setSize(2, blockSize);
+        blockBuffer.setSize(2, blockSize, false, true);
 
     glides.assign(TrackDataDetail::glideRecordCount, PitchBendGlide());
 
@@ -165,6 +165,7 @@ TrackData::~TrackData()
         previewClip = nullptr;
     }
 
+    DetachAllPatternAudio();
     ChildListData::Clear();
 
     copiedSubTracks.clear();
@@ -434,6 +435,7 @@ void TrackData::CopyTrackFrom(const TrackData* other)
     rack = other->rack;
 
     // 3. Copies of the timeline patterns.
+    DetachAllPatternAudio();
     ChildListData::Clear();
     const int rows = juce::jmin(other->GetRowCount(), other->GetNumChildren());
     for (int i = 0; i < rows; ++i)
@@ -1158,8 +1160,9 @@ PatternData* TrackData::AddPattern(PatternData* pattern)
         pattern->ViewportData::SetStart(from);
     }
 
-    // 6 - 7.
+    // 6 - 7. The pattern's audio adds into the track's block.
     pattern->AttachToTrack(this, -1);
+    pattern->SetAudioTarget(&blockBuffer);
     AddChild(pattern, -1);
     ResolveOverlaps(pattern);
     return pattern;
@@ -1312,8 +1315,26 @@ bool TrackData::RemovePatternIfUnlocked(int index)
 
     if (pattern->IsPlaying())
         pattern->StopPlayback();
-    ChildListData::RemoveChildAt(index, false);
+    RemoveChildAt(index, false);
     return IndexOfChildObject(pattern.get()) < 0;
+}
+
+void TrackData::RemoveChildAt(int index, bool keepPlace)
+{
+    DetachPatternAudio(GetPattern(index));
+    ChildListData::RemoveChildAt(index, keepPlace);
+}
+
+void TrackData::DetachPatternAudio(PatternData* pattern)
+{
+    if (pattern != nullptr && pattern->GetAudioTarget() == &blockBuffer)
+        pattern->SetAudioTarget(nullptr);
+}
+
+void TrackData::DetachAllPatternAudio()
+{
+    for (int i = 0; i < GetNumChildren(); ++i)
+        DetachPatternAudio(GetPattern(i));
 }
 
 void TrackData::RemovePatternObject(PatternData* pattern)
@@ -1490,6 +1511,7 @@ void TrackData::MoveContentTo(TrackData* target)
 
     for (auto* pattern : patterns)
         target->AddPattern(pattern);
+    DetachAllPatternAudio();
     ChildListData::Clear();
 
     const int slots = GetNumClipSlots();

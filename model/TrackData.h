@@ -333,6 +333,8 @@ public:
     PluginPlayHead* GetPlayHead() const             { return playHead.get(); }
     double GetBlockLength() const                   { return blockLength; }
     const juce::AudioBuffer<float>& GetBlockBuffer() const { return blockBuffer; }
+    // Audio thread, at the start of each block before the patterns add their audio into it.
+    void ClearBlockBuffer()                         { blockBuffer.clear(); }
     const std::vector<PitchBendGlide>& GetPitchBendGlides() const { return glides; }
 
     //==========================================================================
@@ -409,6 +411,8 @@ public:
     // Nothing for an empty index or a locked pattern; otherwise the selection is cleared when it
     // is the selected one, a playing pattern is stopped, and it is removed.
     void RemoveChild(int index, bool keepPlace) override;
+    // Every way a pattern leaves the list: it stops adding into the track's block buffer.
+    void RemoveChildAt(int index, bool keepPlace) override;
     // False for an empty index; true without removing for a locked pattern; otherwise stops and
     // removes it (true).
     bool RemovePatternIfUnlocked(int index);
@@ -545,6 +549,9 @@ public:
     int GetNumQueuedClipLoads() const;
 
 private:
+    // Patterns whose audio target is this track's block buffer lose it (they leave the list).
+    void DetachPatternAudio(PatternData* pattern);
+    void DetachAllPatternAudio();
     // Clamps the value to 0..1; false when it is within the controller tolerance of the stored one,
     // else stores it.
     static bool StoreControllerValue(double value, double& stored);

@@ -3,7 +3,9 @@
 #include "audio/PlayerTestFiles.h"
 #include "common/TestHome.h"
 #include "model/PatternData.h"
+#include "model/TrackData.h"
 #include "shell/MusicalTime.h"
+#include "shell/WorkerThreadPool.h"
 
 #include <vector>
 
@@ -185,6 +187,7 @@ TEST(AudioPattern, RenderedBlockIsTheFileWithGainAtItsOffset)
     auto pattern = LoadPattern(file);
 
     juce::AudioBuffer<float> buffer(2, 1024);
+    pattern->SetAudioTarget(&buffer);
     pattern->RenderAudioInto(buffer, 0.0, Beats(512), 0.0);   // the gain ramps in over this block
 
     // The next 512 samples of the file, placed 256 samples into the block; the rest untouched.
@@ -277,3 +280,189 @@ TEST(AudioPattern, TempoChangesFollowTheUnstretchedFile)
     bare.SetPlayBackRatio(2.0);
     EXPECT_DOUBLE_EQ(bare.GetPlayBackRatio(), 1.0);
 }
+
+// A real worker pool stands in for the program's.
+class AudioPatternJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = std::exchange(g_worker_thread_pool, &pool);
+    }
+    void TearDown() override
+    {
+        g_worker_thread_pool = previous;
+    }
+    bool WaitForPool()
+    {
+        for (int i = 0; i < 1000 && pool.IsBusy(); ++i)
+            juce::Thread::sleep(5);
+        return ! pool.IsBusy();
+    }
+    // Block 1 (samples 512..1023) of the pattern, after a block that lets the gain ramp in.
+    static juce::AudioBuffer<float> SecondBlock(PatternData& pattern)
+    {
+        juce::AudioBuffer<float> buffer(2, 512);
+        pattern.SetAudioTarget(&buffer);
+        buffer.clear();
+        pattern.RenderAudio(0.0, Beats(512), 0.0);
+        buffer.clear();
+        pattern.RenderAudio(Beats(512), Beats(512), 0.0);
+        pattern.SetAudioTarget(nullptr);
+        return buffer;
+    }
+
+    TestHome home;
+    PlayerTestFiles::PlayerEnvironment environment { rate };
+    WorkerThreadPool pool { "AudioPatternTestPool", false };
+    WorkerThreadPool* previous = nullptr;
+};
+
+TEST_F(AudioPatternJobTest, ReverseReloadsTheFileBackwardsAndSurvivesTheSong)
+{
+    const int frames = 44100;
+    const auto songFolder = home.GetFolder().getChildFile("Song");
+    const auto file = songFolder.getChildFile("Audio Files").getChildFile("loop.wav");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    ASSERT_TRUE(PlayerTestFiles::WriteSignalWav(file, frames, 2));
+    auto pattern = LoadPattern(file);
+    pattern->SetAudioPan(0.25);
+
+    pattern->SetReverseAudioAsync(true);
+    EXPECT_EQ(pattern->GetPendingJob(), PatternData::reverseAudioJob);
+    ASSERT_TRUE(WaitForPool());
+    EXPECT_EQ(pattern->GetPendingJob(), PatternData::noJob);
+    EXPECT_TRUE(pattern->IsReverseAudio());
+
+    // The reloaded player keeps the settings and plays the file from its end.
+    const auto expectReversed = [frames](PatternData& p, const char* where)
+    {
+        ASSERT_TRUE(p.HasAudioPlayer()) << where;
+        EXPECT_DOUBLE_EQ(p.GetAudioGain(), 0.5) << where;
+        EXPECT_DOUBLE_EQ(p.GetAudioPan(), 0.25) << where;
+        EXPECT_DOUBLE_EQ(p.GetFileTempo(), 96.0) << where;
+        const auto block = SecondBlock(p);
+        const float side[] = { 0.5f * 0.75f, 0.5f };   // the pan lowers the left side
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; i += 29)
+                EXPECT_NEAR(block.getSample(channel, i),
+                            side[channel] * PlayerTestFiles::SignalAt(channel, frames - 1 - (512 + i)), 1.0e-4)
+                    << where << " " << channel << " " << i;
+    };
+    expectReversed(*pattern, "reversed");
+
+    juce::Array<juce::File> files;
+    const auto written = WriteText(*pattern, songFolder, files);
+    EXPECT_TRUE(written.contains("reverse_audio=\"1\"")) << written;
+    const auto reread = ReadText(written, songFolder);
+    EXPECT_TRUE(reread->IsReverseAudio());
+    expectReversed(*reread, "read back");
+    EXPECT_EQ(WriteText(*reread, songFolder, files), written);
+
+    // The same state queues nothing; back to forwards plays the file as it is.
+    pattern->SetReverseAudioAsync(true);
+    EXPECT_EQ(pattern->GetPendingJob(), PatternData::noJob);
+    pattern->SetReverseAudioAsync(false);
+    ASSERT_TRUE(WaitForPool());
+    EXPECT_FALSE(pattern->IsReverseAudio());
+    EXPECT_NEAR(SecondBlock(*pattern).getSample(1, 100), -0.5f * PlayerTestFiles::SignalAt(0, 612), 1.0e-4);
+
+    // A file gone before the job runs: the audio that stays plays forwards, and so says the flag.
+    ASSERT_TRUE(file.deleteFile());
+    pattern->ApplyReverseAudio(true);
+    EXPECT_FALSE(pattern->IsReverseAudio());
+    EXPECT_TRUE(WriteText(*pattern, songFolder, files).contains("reverse_audio=\"0\""));
+}
+
+TEST(AudioPattern, TimestretchingScalesThePatternTimesByTheStretchRatio)
+{
+    TestHome home;
+    PlayerTestFiles::PlayerEnvironment environment(rate);
+    const auto file = home.GetFolder().getChildFile("loop.wav");
+    ASSERT_TRUE(PlayerTestFiles::WriteSignalWav(file, 2 * 44100, 2));   // 4 beats at 120
+
+    // File tempo 240 at song tempo 120: stretch ratio 2.
+    PatternData::Ptr pattern = new PatternData(PatternData::audioPattern);
+    pattern->SetBpm(tempo);
+    ASSERT_TRUE(pattern->LoadAudioFile(file.getFullPathName(), false, 1.0, 0.0, tempo, false, false, 240.0, 1.0,
+                                       0.0, false, false));
+    ASSERT_DOUBLE_EQ(pattern->GetTimestretchRatio(), 2.0);
+    pattern->SetLoopStartBeat(1.0, true);
+
+    const auto times = [&pattern]
+    {
+        return std::vector<double> { pattern->GetLoopStartBeat(), pattern->GetLoopEndBeat(), pattern->GetEnd(),
+                                     pattern->GetUpperBound(), pattern->GetAudioFileLengthBeats() };
+    };
+    const auto before = times();
+    pattern->SetTimestretching(true);
+    EXPECT_TRUE(pattern->IsTimestretching());
+    const auto on = times();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR(on[i], 2.0 * before[i], 1.0e-6) << i;
+    pattern->SetTimestretching(true);   // no change, no scaling
+    EXPECT_NEAR(pattern->GetLoopEndBeat(), on[1], 1.0e-6);
+
+    juce::Array<juce::File> files;
+    EXPECT_TRUE(WriteText(*pattern, {}, files).contains("timestretching=\"1\""));
+
+    pattern->SetTimestretching(false);
+    const auto off = times();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR(off[i], before[i], 1.0e-6) << i;
+
+    // Without a player nothing changes.
+    PatternData bare(PatternData::audioPattern);
+    bare.SetTimestretching(true);
+    EXPECT_FALSE(bare.IsTimestretching());
+}
+
+TEST(AudioPattern, TwoPatternsOfATrackAddIntoTheSameBlock)
+{
+    TestHome home;
+    PlayerTestFiles::PlayerEnvironment environment(rate);
+    const int previousBlockSize = AudioInterfaceProcessor::GetBlockSize();
+    AudioInterfaceProcessor::SetBufferSize(512);
+    TrackData::Ptr track = new TrackData(TrackData::audioTrackType);
+    AudioInterfaceProcessor::SetBufferSize(previousBlockSize);
+    track->SetTempo(tempo);
+
+    const auto signalFile = home.GetFolder().getChildFile("signal.wav");
+    const auto levelFile = home.GetFolder().getChildFile("level.wav");
+    ASSERT_TRUE(PlayerTestFiles::WriteSignalWav(signalFile, 44100, 2));
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE(TestAudioFiles::WriteAudioFile(levelFile, wav, rate, 2, 44100, [](int, int) { return 0.125f; }, 32));
+
+    auto first = LoadPattern(signalFile);
+    auto second = LoadPattern(levelFile);
+    first->MoveStartKeepingLength(0.0, true);
+    second->MoveStartKeepingLength(8.0, true);
+    track->AddPattern(first.get());
+    track->AddPattern(second.get());
+    ASSERT_EQ(track->GetNumChildren(), 2);
+    const auto* block = &track->GetBlockBuffer();
+    ASSERT_EQ(first->GetAudioTarget(), block);
+    ASSERT_EQ(second->GetAudioTarget(), block);
+
+    const auto renderBlock = [&track](std::initializer_list<PatternData*> patterns, double beat)
+    {
+        track->ClearBlockBuffer();
+        for (auto* p : patterns)
+            p->RenderAudio(beat, Beats(512), 0.0);
+    };
+    renderBlock({ first.get(), second.get() }, 0.0);   // the gains ramp in
+    renderBlock({ first.get(), second.get() }, Beats(512));
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 512; i += 31)
+            EXPECT_NEAR(block->getSample(channel, i),
+                        0.5f * PlayerTestFiles::SignalAt(channel, 512 + i) + 0.5f * 0.125f, 1.0e-5)
+                << channel << " " << i;
+
+    // A removed pattern no longer reaches the track's block.
+    track->RemovePatternObject(second.get());
+    EXPECT_EQ(second->GetAudioTarget(), nullptr);
+    EXPECT_EQ(first->GetAudioTarget(), block);
+    renderBlock({ first.get(), second.get() }, Beats(1024));
+    EXPECT_NEAR(block->getSample(0, 7), 0.5f * PlayerTestFiles::SignalAt(0, 1031), 1.0e-5);
+}
+
