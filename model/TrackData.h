@@ -548,6 +548,55 @@ public:
     const juce::String& GetWorkText() const         { return workText; }
     int GetNumQueuedClipLoads() const;
 
+    //==========================================================================
+    // The track's element in a song file ("track").
+    //
+    // Form 1: a track that mirrors an integrated device writes only "integrated_device" (the
+    // device model's name); the song binds that device instead of reading a track from it.
+    // Form 2, every other track: the base attributes and "selected_child", then "type",
+    // "color_index" (0 or more only), "is_sub_track_master" (set only),
+    // "sub_track_master_track_uid" (with a master only), "show_sub_tracks", "track_icon_index",
+    // "arm_record", "mute", "solo", "mute_by_solo", "monitor", "monitor_by_arm", "transpose",
+    // "input_channel_flags", "output_channel", "input_device_slot", "output_device_slot",
+    // "output_rack_uid" and "output_track_uid" (when there is one), "audio_input_channel_left",
+    // "audio_input_channel_right", the on-screen keys, "pattern_pre_midi_effects",
+    // "track_tuner_active", "visualizer_array_file" (a file name), "frozen" (a frozen song track
+    // written with patterns only). Children with patterns: "frozen_timeline_pattern" (song only),
+    // "pattern" per timeline pattern, "clip_pattern" per filled clip slot. Attributes and children
+    // this class does not know are kept as read and written after its own, in the order read.
+    //
+    // Files are written by name only, and a name read is only ever looked up inside the folder it
+    // belongs to (its last path component), so a song file cannot lead a read or a write outside
+    // that folder. Both run on the thread that loads or saves the song.
+
+    // The name of the integrated device the track mirrors; empty for an ordinary track.
+    void SetIntegratedDeviceName(const juce::String& model)  { integratedDeviceName = model; }
+    const juce::String& GetIntegratedDeviceName() const      { return integratedDeviceName; }
+    // A new "track" element. files collects the audio files a song copy must take along;
+    // forTemplate leaves out the frozen state and is passed on to the pattern writers.
+    std::unique_ptr<juce::XmlElement> WriteElement(const juce::File& songFolder, juce::Array<juce::File>& files,
+                                                   bool withPatterns, bool forTemplate) const;
+    // Reads the element (tempo: the song's, beats per minute). False, with only the tempo set,
+    // for a null element. A missing or malformed attribute keeps the default. The rack, the
+    // output track and the sub-track master stay pending (their uids) until the song resolves
+    // them.
+    bool ReadElement(const juce::XmlElement* element, const juce::File& songFolder, double songTempo);
+    // The number of "pattern" and "clip_pattern" children; 0 for null.
+    static int CountPatternElements(const juce::XmlElement* element);
+    // The folders a "visualizer_array_file" name is looked up in: first, then second (where the
+    // name is taken whether or not it exists there). Unset, they are the library's and the
+    // user's visualizer folders. Any thread, before songs are read.
+    static void SetVisualizerFolders(const juce::File& first, const juce::File& second);
+    // The visualizer file name as read when it could not be placed in a folder; written back.
+    const juce::String& GetUnresolvedVisualizerName() const { return unresolvedVisualizerName; }
+
+private:
+    // "track" attributes and children kept as read, written back after the known ones.
+    juce::String integratedDeviceName;
+    juce::String unresolvedVisualizerName;
+    juce::NamedValueSet keptAttributes;
+    juce::OwnedArray<juce::XmlElement> keptChildren;
+
 private:
     // Patterns whose audio target is this track's block buffer lose it (they leave the list).
     void DetachPatternAudio(PatternData* pattern);
