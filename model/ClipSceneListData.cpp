@@ -1,4 +1,5 @@
 #include "model/ClipSceneListData.h"
+#include "model/ClipPatternData.h"
 
 #include "model/ClipPaletteSource.h"
 #include "server/GraphRequests.h"

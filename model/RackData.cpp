@@ -1,4 +1,5 @@
 #include "model/RackData.h"
+#include "model/MidiParticle.h"
 
 #include "hosting/InternalPlugin.h"
 #include "hosting/StreamProcessorData.h"

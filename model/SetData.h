@@ -1,0 +1,142 @@
+#pragma once
+#include "model/ChildListData.h"
+#include "model/IOBox.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class RackData;
+class SongData;
+class SwingPresetList;
+
+//==============================================================================
+// The open document: a child list of songs, one of which is selected and plays, plus the global
+// master bus, the swing preset list and a 100 by 100 grid that places each song in a cell for
+// the set view (indexed [column][row], walked row by row).
+//
+// A song's own cell comes from its "x"/"y" (SongData::GetGridColumn/GetGridRow) when it is added;
+// from then on the grid is the authority on where a song sits (GetSongCell). A song occupies at
+// most one cell; the grid holds one extra reference to each song in a cell.
+//
+// Song elements read from a set element are kept as they were read and written back unchanged;
+// the song itself carries the element's base attributes (name, uid, ...).
+//
+// Locks: none of its own; every operation runs under the graph server's lock.
+class SetData : public ChildListData,
+                public IOBox
+{
+public:
+    static constexpr int setTypeTag = 45;           // DT_SET
+    static constexpr int gridSize = 100;
+    static constexpr int formatVersion = 6;
+    static constexpr int selectionHoldOffMs = 250;
+    static constexpr int masterBusRackType = 18;
+
+    // One MIDI jack each way, 64 audio jacks each way, the master bus "Global Master Bus".
+    SetData();
+    ~SetData() override;
+
+    //==========================================================================
+    // Replaced operation: empties the grid and the kept song elements, clears the master bus
+    // (keeping its name), then releases the songs (selected index -1).
+    void Clear() override;
+
+    //==========================================================================
+    // Songs.
+
+    // A negative index means the selected song, or the first when none is selected. Null
+    // outside the list. Adds no reference.
+    SongData* GetSongAt(int index) const;
+    // Makes the name unique, puts the song in its own cell (its "x"/"y" when it was read from a
+    // set element; the next free cell when that one is taken or outside the grid), adds it at
+    // index (-1 appends) and, unless a set element is being read, selects it. Null: nothing,
+    // answers null.
+    SongData* AddSong(SongData* song, int index);
+    // Nothing outside the list. Empties its cell, removes it, deselects.
+    void RemoveSong(int index);
+
+    // Ignored for a song while the hold-off of the previous selection runs (250 ms).
+    void SelectSong(SongData* song);
+    // Clears the master-bus-selected flag and selects the song at index (none for a negative
+    // index or one outside the list).
+    void SelectSongAt(int index);
+    void SelectNextSong();
+    void SelectPreviousSong();
+
+    //==========================================================================
+    // Grid.
+
+    // List position of the song in the cell; -1 for an empty cell or one outside the grid.
+    int FindSongIndexAtCell(int column, int row) const;
+    // False when the song sits in no cell.
+    bool GetSongCell(const SongData* song, int& column, int& row) const;
+    // Moves the song to the cell; an occupant is pushed on (or back, when no cell after it is
+    // free) together with its neighbours. Nothing outside the grid or for null.
+    void PlaceSongAt(SongData* song, int column, int row);
+    // The first free cell after the selected song's cell (row-major, wrapping to the first).
+    void PlaceSongInFreeCell(SongData* song);
+    // True when a cell at or after (column, row) in row-major order is empty.
+    bool HasFreeCellFrom(int column, int row) const;
+    void ShiftSongsForward(int column, int row);
+    void ShiftSongsBackward(int column, int row);
+
+    //==========================================================================
+    // Flags and owned objects.
+
+    RackData* GetMasterBus() const                  { return masterBus.get(); }
+    SwingPresetList* GetSwingPresetList() const     { return swingPresets.get(); }
+    bool IsMasterBusSelected() const                { return masterBusSelected; }
+    void SetMasterBusSelected(bool on)              { masterBusSelected = on; }
+    bool GetListOrderNavigation() const             { return listOrderNavigation; }
+    void SetListOrderNavigation(bool on)            { listOrderNavigation = on; }
+    bool IsOpenPending() const                      { return openPending; }
+    double GetLoadingBpm() const                    { return loadingBpm; }
+    int GetLoadingNumerator() const                 { return loadingNumerator; }
+    int GetLoadingDenominator() const               { return loadingDenominator; }
+
+    // The millisecond counter behind the selection hold-off (juce::Time::getMillisecondCounter
+    // unless replaced).
+    void SetMillisecondClock(std::function<juce::uint32()> clock);
+
+    //==========================================================================
+    // The "set" element.
+
+    // False (set untouched, logged) for null or an element that is not "set". Otherwise clears
+    // the set, reads its attributes, names it setName, adds one song per "song" child, reads the
+    // master bus from "master_bus" (or "rack", as WriteSetXml writes it) and selects
+    // "selected_child".
+    bool ReadSetXml(const juce::XmlElement* element, const juce::String& setName);
+    // Names the set after the file (without extension), then "version", "name", "description",
+    // "selected_child", "uid", one "song" per song in list order and the master bus as "rack".
+    void WriteSetXml(juce::XmlElement* element, const juce::File& file);
+
+private:
+    using SongPtr = juce::ReferenceCountedObjectPtr<SongData>;
+
+    static bool IsInsideGrid(int column, int row);
+    static int CellIndex(int column, int row)       { return row * gridSize + column; }
+    SongPtr& CellAt(int cellIndex)                  { return grid[(size_t) cellIndex]; }
+    int FindCellOf(const SongData* song) const;
+    bool HoldOffPassed() const;
+    void EmptyGrid();
+
+    std::vector<SongPtr> grid;
+    bool listOrderNavigation = true;
+    bool masterBusSelected = false;
+    std::unique_ptr<SwingPresetList> swingPresets;
+    juce::uint32 selectionHoldOff = 0;
+    bool holdOffSet = false;
+    juce::ReferenceCountedObjectPtr<RackData> masterBus;
+    bool reading = false;
+    juce::String pendingName;
+    bool openPending = false;
+    double loadingBpm = 0.0;
+    int loadingNumerator = 0;
+    int loadingDenominator = 0;
+    std::function<juce::uint32()> millisecondClock;
+    std::map<const SongData*, std::unique_ptr<juce::XmlElement>> keptSongElements;
+
+    JUCE_DECLARE_NON_COPYABLE(SetData)
+};
