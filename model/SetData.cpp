@@ -151,29 +151,15 @@ void SetData::SelectSongAt(int index)
 
 void SetData::SelectNextSong()
 {
-    const int count = GetNumChildren();
-    if (count == 0)
-        return;
-
-    if (listOrderNavigation)
-    {
-        const int selected = GetSelectedIndex();
-        SelectSong(GetSongAt(selected < 0 ? 0 : (selected + 1) % count));
-        return;
-    }
-
-    auto* selected = GetSelectedIndex() >= 0 ? GetSongAt(-1) : nullptr;
-    const int start = selected != nullptr ? FindCellOf(selected) : -1;
-    if (start < 0)
-        return;
-
-    const int cellCount = gridSize * gridSize;
-    for (int step = 1; step <= cellCount; ++step)
-        if (auto* song = grid[(size_t) ((start + step) % cellCount)].get())
-            return SelectSong(song);
+    StepSongSelection(1);
 }
 
 void SetData::SelectPreviousSong()
+{
+    StepSongSelection(-1);
+}
+
+void SetData::StepSongSelection(int direction)
 {
     const int count = GetNumChildren();
     if (count == 0)
@@ -182,7 +168,10 @@ void SetData::SelectPreviousSong()
     if (listOrderNavigation)
     {
         const int selected = GetSelectedIndex();
-        SelectSong(GetSongAt(selected <= 0 ? count - 1 : selected - 1));
+        if (selected < 0)
+            SelectSong(GetSongAt(direction > 0 ? 0 : count - 1));
+        else
+            SelectSong(GetSongAt((selected + direction + count) % count));
         return;
     }
 
@@ -193,7 +182,7 @@ void SetData::SelectPreviousSong()
 
     const int cellCount = gridSize * gridSize;
     for (int step = 1; step <= cellCount; ++step)
-        if (auto* song = grid[(size_t) ((start - step + cellCount) % cellCount)].get())
+        if (auto* song = grid[(size_t) ((start + direction * step + cellCount) % cellCount)].get())
             return SelectSong(song);
 }
 

@@ -113,6 +113,8 @@ public:
     void WriteSetXml(juce::XmlElement* element, const juce::File& file);
 
 private:
+    // One song on (direction 1) or back (-1): in list order, or through the grid's cells in order.
+    void StepSongSelection(int direction);
     using SongPtr = juce::ReferenceCountedObjectPtr<SongData>;
 
     static bool IsInsideGrid(int column, int row);
