@@ -1984,13 +1984,18 @@ void TrackData::QueueJob(int kind, const juce::String& progressText)
     g_worker_thread_pool->RunJob(this, progressText, false, false);
 }
 
+bool TrackData::HasWorkerPool(const char* whatIsNotDone, const char* category)
+{
+    if (g_worker_thread_pool != nullptr)
+        return true;
+    LogSessionMessage(juce::String("no worker pool: ") + whatIsNotDone, category);
+    return false;
+}
+
 void TrackData::LoadPreviewClip(const juce::String& path, const juce::String& name)
 {
-    if (g_worker_thread_pool == nullptr)
-    {
-        LogSessionMessage("no worker pool: the preview clip is not loaded", "TrackData::LoadPreviewClip()");
+    if (! HasWorkerPool("the preview clip is not loaded", "TrackData::LoadPreviewClip()"))
         return;
-    }
 
     g_worker_thread_pool->RemoveJob(this);
     workPath = path;
@@ -2000,11 +2005,8 @@ void TrackData::LoadPreviewClip(const juce::String& path, const juce::String& na
 
 void TrackData::QueueAudioFileImport(const juce::String& path, double beats, bool flag, const juce::String& name)
 {
-    if (g_worker_thread_pool == nullptr)
-    {
-        LogSessionMessage("no worker pool: the audio file is not imported", "TrackData::QueueAudioFileImport()");
+    if (! HasWorkerPool("the audio file is not imported", "TrackData::QueueAudioFileImport()"))
         return;
-    }
 
     g_worker_thread_pool->RemoveJob(this);
     workPath = path;
@@ -2016,11 +2018,8 @@ void TrackData::QueueAudioFileImport(const juce::String& path, double beats, boo
 
 void TrackData::QueueClipAudioFile(const juce::File& file, int scene, bool flag, const juce::String& name)
 {
-    if (g_worker_thread_pool == nullptr)
-    {
-        LogSessionMessage("no worker pool: the clip audio file is not loaded", "TrackData::QueueClipAudioFile()");
+    if (! HasWorkerPool("the clip audio file is not loaded", "TrackData::QueueClipAudioFile()"))
         return;
-    }
 
     g_worker_thread_pool->RemoveJob(this);
 
@@ -2039,11 +2038,8 @@ void TrackData::QueueClipAudioFile(const juce::File& file, int scene, bool flag,
 
 void TrackData::QueueMidiExport(const juce::String& path)
 {
-    if (g_worker_thread_pool == nullptr)
-    {
-        LogSessionMessage("no worker pool: the MIDI file is not written", "TrackData::QueueMidiExport()");
+    if (! HasWorkerPool("the MIDI file is not written", "TrackData::QueueMidiExport()"))
         return;
-    }
 
     workPath = path;
     QueueJob(exportMidiFileWork, {});
@@ -2051,11 +2047,8 @@ void TrackData::QueueMidiExport(const juce::String& path)
 
 void TrackData::QueueMidiImport(const juce::String& path, double beats)
 {
-    if (g_worker_thread_pool == nullptr)
-    {
-        LogSessionMessage("no worker pool: the MIDI file is not imported", "TrackData::QueueMidiImport()");
+    if (! HasWorkerPool("the MIDI file is not imported", "TrackData::QueueMidiImport()"))
         return;
-    }
 
     workPath = path;
     workPosition = beats;
@@ -2064,11 +2057,8 @@ void TrackData::QueueMidiImport(const juce::String& path, double beats)
 
 void TrackData::QueueTemplateSave(const juce::String& path, bool flag)
 {
-    if (g_worker_thread_pool == nullptr)
-    {
-        LogSessionMessage("no worker pool: the track template is not saved", "TrackData::QueueTemplateSave()");
+    if (! HasWorkerPool("the track template is not saved", "TrackData::QueueTemplateSave()"))
         return;
-    }
 
     workPath = path;
     templateFlag = flag;

@@ -606,6 +606,8 @@ private:
     static bool StoreControllerValue(double value, double& stored);
     // A controller message on the output channel (1 when none is set) with the value scaled to 0..127.
     juce::MidiMessage MakeControllerMessage(int controller, double value) const;
+    // True when the worker pool exists; otherwise logs that the work is not done.
+    static bool HasWorkerPool(const char* whatIsNotDone, const char* category);
     void QueueJob(int kind, const juce::String& progressText);
     // True (and logged) while the thread still runs earlier work: the new work is not started.
     bool RefuseWhileThreadRuns(int kind);
