@@ -34,7 +34,6 @@ SetData::~SetData()
 void SetData::Clear()
 {
     EmptyGrid();
-    keptSongElements.clear();
     if (masterBus != nullptr)
     {
         masterBus->Clear();
@@ -67,14 +66,8 @@ SongData* SetData::AddSong(SongData* song, int index)
         song->SetName(MakeUniqueChildName(song->GetName()), song->GetNameSetByUser());
 
     // A song read from a set element sits where its element's "x" and "y" put it.
-    int column = song->GetGridColumn();
-    int row = song->GetGridRow();
-    auto kept = keptSongElements.find(song);
-    if (kept != keptSongElements.end())
-    {
-        column = kept->second->getIntAttribute("x", column);
-        row = kept->second->getIntAttribute("y", row);
-    }
+    const int column = song->GetGridColumn();
+    const int row = song->GetGridRow();
     if (! IsInsideGrid(column, row) || CellAt(CellIndex(column, row)) != nullptr)
         PlaceSongInFreeCell(song);
     else
@@ -95,7 +88,6 @@ void SetData::RemoveSong(int index)
     const int cell = FindCellOf(song);
     if (cell >= 0)
         CellAt(cell) = nullptr;
-    keptSongElements.erase(song);
     RemoveChildAt(index, false);
     SelectChild(-1, true);
 }
@@ -317,8 +309,8 @@ bool SetData::ReadSetXml(const juce::XmlElement* element, const juce::String& se
         if (child->hasTagName("song"))
         {
             juce::ReferenceCountedObjectPtr<SongData> song = new SongData();
-            static_cast<ChildListData*>(song.get())->ReadXml(child);
-            keptSongElements[song.get()] = std::make_unique<juce::XmlElement>(*child);
+            // A song of a set has no file of its own: no side files, no name from a folder.
+            song->Load(child, juce::File());
             AddSong(song.get(), -1);
         }
         else if (child->hasTagName("master_bus") || child->hasTagName("rack"))
@@ -352,11 +344,7 @@ void SetData::WriteSetXml(juce::XmlElement* element, const juce::File& file)
         auto* song = GetSongAt(i);
         if (song == nullptr)
             continue;
-        auto kept = keptSongElements.find(song);
-        if (kept != keptSongElements.end())
-            element->addChildElement(new juce::XmlElement(*kept->second));
-        else
-            static_cast<ChildListData*>(song)->WriteXml(element->createNewChildElement("song"));
+        element->addChildElement(song->CreateXml(juce::File()).release());
     }
 
     masterBus->WriteXml(element->createNewChildElement("rack"));

@@ -20,8 +20,8 @@ class SwingPresetList;
 // from then on the grid is the authority on where a song sits (GetSongCell). A song occupies at
 // most one cell; the grid holds one extra reference to each song in a cell.
 //
-// Song elements read from a set element are kept as they were read and written back unchanged;
-// the song itself carries the element's base attributes (name, uid, ...).
+// Each "song" element of a set element is the song's own (SongData::Load and CreateXml, without
+// a song file).
 //
 // Locks: none of its own; every operation runs under the graph server's lock.
 class SetData : public ChildListData,
@@ -39,7 +39,7 @@ public:
     ~SetData() override;
 
     //==========================================================================
-    // Replaced operation: empties the grid and the kept song elements, clears the master bus
+    // Replaced operation: empties the grid, clears the master bus
     // (keeping its name), then releases the songs (selected index -1).
     void Clear() override;
 
@@ -138,7 +138,6 @@ private:
     int loadingNumerator = 0;
     int loadingDenominator = 0;
     std::function<juce::uint32()> millisecondClock;
-    std::map<const SongData*, std::unique_ptr<juce::XmlElement>> keptSongElements;
 
     JUCE_DECLARE_NON_COPYABLE(SetData)
 };

@@ -1,15 +1,22 @@
 #pragma once
 #include "model/ChildListData.h"
 #include "model/IOBox.h"
+#include "model/SongOutputTap.h"
 #include "model/ViewportData.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
+class AutoTestData;
 class ClipSceneListData;
 class KeyChangeList;
+class LessonData;
+class MidiParticle;
+class PatternData;
 class RackBankData;
 class RackData;
 class ScaleLockData;
@@ -184,7 +191,7 @@ public:
     int GetPatternLaunchBeat() const                { return patternLaunchBeat; }
     float GetGain() const                           { return gain; }
     bool IsReadOnly() const                         { return readOnly; }
-    bool HasBeenSaved() const                       { return hasBeenSaved; }
+    bool HasBeenSaved() const                       { return hasBeenSaved && songFile != juce::File(); }
     bool IsNewSong() const                          { return newSong; }
     int GetLoadCount() const                        { return loadCount; }
     int GetLoadDelay() const                        { return loadDelay; }
@@ -226,7 +233,7 @@ public:
     double GetAuditionLevel() const                 { return auditionLevel; }
     const juce::String& GetAuthor() const           { return author; }
     bool IsModified() const                         { return modified; }
-    void MarkModified()                             { modified = true; }
+    void MarkModified()                             { modified = true; autoSavedSinceChange = false; }
     bool IsLiveRenderEnabled() const                { return ready; }
     int GetFreezeTarget() const                     { return freezeTarget; }
     bool IsLinkEnabled() const                      { return linkEnabled; }
@@ -253,6 +260,340 @@ public:
     static constexpr int maxPendingPairs = 128;
     bool QueuePair(int first, int second);
     int GetNumPendingPairs() const;
+
+    //==========================================================================
+    // Rows and housekeeping.
+
+    // Puts the track into the song (request thread, under the graph server's lock). A name not
+    // set by the user is set again from TrackData::GetName. The place: a send track goes before
+    // a trailing main track (else to the end) and the main track to the end, whatever the index;
+    // any other track goes to the index (limited to the list), or for -1 to
+    // GetDefaultTrackIndex. The track joins the song (parent, tempo), selects clip slot 0, and a
+    // negative colour index becomes the track count modulo the track palette size (1 below 2
+    // entries). Then the rows are renumbered. Nothing for null or a track already in the song.
+    void InsertTrack(TrackData* track, int index);
+    // Right after the last track that is neither a send track nor the main track; 0 when none.
+    int GetDefaultTrackIndex(const TrackData* track) const;
+
+    // Rows. A track takes a row when TrackData::IsRowVisible.
+    // Visible tracks from 0 to index, minus 1; -1 when index is not a track.
+    int FindTrackRow(int index) const;
+    // Index of the track shown in the 0-based row; the track count below the last visible
+    // track; -1 for a row below 0 or above 1023.
+    int FindVisibleTrackRow(int row) const;
+    // The cached visible row count, counted again when it is 0.
+    int GetVisibleRowCount();
+    int CountVisibleRows();
+    // Plain tracks, plus the sounds of each drum track's drum sampler (none while the song holds
+    // no drum samplers).
+    int CountPlayableTracks() const;
+    int CountTopLevelTracks() const;
+    // Plain tracks without a sub-track master before index; -1 when index is not a track.
+    int GetTopLevelIndex(int index) const;
+    int CountSendTracks() const;
+    // Send tracks before index; -1 when index is not a track.
+    int GetSendIndex(int index) const;
+    // Instrument tracks; one with a sub-track master only while its master shows its sub tracks.
+    int CountInstrumentRows() const;
+    // Index of the n-th instrument track as the list is shown; -1 when there is none.
+    int GetInstrumentRowTrack(int n) const;
+
+    // Mute (request thread, under the graph server's lock): mutes or unmutes the rack of the
+    // track at index; a sub-track master whose instrument is selected takes the following sub
+    // tracks that play that instrument along. Posts (DT_TRACK, DF_MUTE).
+    void SetTrackMute(int index, bool on);
+    // A drum track: some track of its drum sounds has a soloed rack; a sub-track master: some
+    // following track that plays its selected instrument has a soloed rack.
+    bool HasSoloedSubTrack(const TrackData* track) const;
+    // Some track of the drum track's or sub-track master's block of sub tracks is selected.
+    bool HasSelectedSubTrack(const TrackData* track) const;
+
+    // Loop region; each does nothing while the song records to the timeline.
+    // Moves the region keeping its length, start not below 0. Posts (DT_SONG, DF_START_REGION).
+    void MoveLoopStart(double x);
+    // A negative x moves the end by x and becomes 0; start = min (end, x). Posts
+    // (DT_SONG, DF_START_REGION).
+    void SetLoopStart(double x);
+    // Raises the view's upper bound to x when needed; end = max (x, start). Posts
+    // (DT_SONG, DF_END_REGION).
+    void SetLoopEnd(double x);
+    double GetLoopLength() const                    { return loopEnd - loopStart; }
+    bool IsRecordingTimeline() const                { return timelineRecording; }
+    void SetRecordingTimeline(bool on)              { timelineRecording = on; }
+
+    // Song-wide edits of the selected timeline patterns (request thread, under the graph
+    // server's lock).
+    // Every selected timeline pattern and clip takes the colour index.
+    void SetSelectedPatternsColour(int colourIndex);
+    // With a grid size above 0, each selected pattern's start moves to the nearest grid line
+    // (keeping its length). Posts (DT_SONG, DF_QUANTIZE) and (DT_PATTERN, DF_START_POSITION).
+    void QuantizeSelectedStarts();
+    // Splits every selected timeline pattern that strictly contains the paste marker there;
+    // returns the new right-hand parts (already on their tracks).
+    juce::ReferenceCountedArray<PatternData> SplitSelectedPatterns();
+    void SetPasteMarker(double beats)               { pasteMarker = beats; }
+    // On every instrument track, the selected timeline patterns are joined into the earliest.
+    // Posts (DT_PATTERN, DF_GLUE) and (DT_PATTERN, DF_REMOVE).
+    void GlueSelectedPatterns();
+    // The view range becomes the earliest start to the latest end of the selected patterns;
+    // nothing without a selected pattern.
+    void ZoomToSelectedPatterns();
+    // Under the render lock: every track's rack automation, timeline pattern and clip drops the
+    // curves that target the slot.
+    void RemoveAutomationOf(const StreamProcessorData* slot);
+
+    // Countdown of the drum pads' tap recording: seconds left = 20 - elapsed, rounded.
+    void StartCountdown(juce::int64 startMilliseconds)    { padCountdownStart = startMilliseconds; }
+    int GetCountdown() const;
+    int GetCountdownAt(juce::int64 nowMilliseconds) const;
+
+    // Sound browser state. Show stores the kind (the shown page), the data type, list size and
+    // search kind and posts (DT_GLOBAL, DF_SHOW_SOUND_BROWSER, kind); hide posts
+    // (DT_GLOBAL, DF_HIDE_SOUND_BROWSER, kind).
+    void ShowSoundBrowser(int kind, int dataType, int listSize, int searchKind);
+    void HideSoundBrowser();
+    bool IsSoundBrowserShown() const                { return soundBrowserShown; }
+    int GetSoundBrowserPage() const                 { return browserState1; }
+    int GetSoundBrowserDataType() const             { return browserState2; }
+    int GetSoundBrowserListSize() const             { return browserState3; }
+    int GetSoundBrowserSearchKind() const           { return browserState4; }
+    bool GetSoundBrowserCloseFlag() const           { return browserFlag; }
+    void SetSoundBrowserCloseFlag(bool on)          { browserFlag = on; }
+
+    // After loading: a rack not named by the user takes the name of its first chain that is not
+    // solo-safe.
+    void RefreshRackNames();
+    // Every clip scene's follow flag.
+    void SetScenesFollow(bool on);
+    bool AnySceneFollows() const;
+    bool IsMenuState(int state) const               { return menuState == state; }
+
+    // MIDI control values of the song's MIDI input, each within [0, 1]. A setter limits x,
+    // stores it and returns the limited value. Any thread.
+    double SetPitchWheel(double x);
+    double SetModulation(double x);
+    double SetExpression(double x);
+    double SetSustain(double x);
+    double SetAftertouch(double x);
+    double GetPitchWheel() const                    { return juce::jlimit(0.0, 1.0, pitchWheel); }
+    double GetModulation() const                    { return juce::jlimit(0.0, 1.0, modulation); }
+    double GetExpression() const                    { return juce::jlimit(0.0, 1.0, expression); }
+    double GetSustain() const                       { return juce::jlimit(0.0, 1.0, sustain); }
+    double GetAftertouch() const                    { return juce::jlimit(0.0, 1.0, aftertouch); }
+    // Audio thread (the render): reads the chain of events from first on (pitch wheel, controllers
+    // 1, 11 and 64, polyphonic key pressure) into the values. Allocates nothing, takes no lock.
+    void TrackMidiControls(MidiParticle* first);
+
+    // Output taps receive the song's output every block. The list holds weak references, so a
+    // tap that is gone is skipped; a tap still removes itself before it is destroyed. Add and
+    // remove: message thread, under the tap lock.
+    void AddOutputTap(SongOutputTap* tap);
+    void RemoveOutputTap(SongOutputTap* tap);
+    int GetNumOutputTaps() const;
+    // Audio thread (the render): hands the block to every live tap. Skips the block when the
+    // list is being changed at that moment.
+    void CallOutputTaps(const float* left, const float* right, int numSamples);
+
+    // A grid of more than one quarter note becomes a whole number of bars (halves to even).
+    void AlignGridToBars();
+    void SetGridSize(double quarterNotes)           { gridSize = quarterNotes; }
+    // Stores the time signature (numerator 1...64, denominator 1, 2, 4, 8, 16 or 32; others are
+    // refused and logged) and aligns the grid.
+    void SetTimeSignatureNumerator(int numerator);
+    void SetTimeSignatureDenominator(int denominator);
+
+    // Track walks.
+    int CountAllRows() const;
+    // Every drum track hides its sub tracks, then the rows are counted again.
+    void HideDrumSubTracks();
+    // Every track but the main track: its own and its rack's mute (solo) off; then the mute by
+    // solo is worked out again.
+    void ClearMuteAll();
+    void ClearSoloAll();
+    bool AnyRackSolo() const;
+    bool AnyRackMuted() const;
+    // Every plain track.
+    void SetMonitorByArmAll(bool on);
+    bool AnyMonitorByArm() const;
+    // For the song view layout: the current song's inspector flag is set, the mixer view is not
+    // shown, and no track is selected or the track or pattern inspector is shown. False for null.
+    static bool IsInspectorVisible(const SongData* currentSong);
+    bool IsInspectorFlagSet() const                 { return showInspector; }
+    void SetInspectorFlag(bool on)                  { showInspector = on; }
+    void SetMixerViewShown(bool on)                 { showMixerView = on; }
+    void SetTrackInspectorShown(bool on)            { showTrackInspector = on; }
+    void SetPatternInspectorShown(bool on)          { showPatternInspector = on; }
+
+private:
+    juce::ReferenceCountedArray<PatternData> GetSelectedTimelinePatterns(TrackData* track) const;
+
+    bool soundBrowserShown = false;
+    juce::SpinLock outputTapLock;
+    std::vector<juce::WeakReference<SongOutputTap>> outputTaps;
+
+public:
+
+    //==========================================================================
+    // Song file.
+    //
+    // The "song" element: the base attributes, the song's own attributes, then the scale lock,
+    // elements kept from the file that come before the tracks (a colour scheme of the song's
+    // own), one "track" per track in track order (every track, sub tracks included: the track
+    // element does not nest them), "bank", "clip_scene_list", "key_change_list" (when there are
+    // key changes), "swing_preset" and the elements kept from the file (live control surface,
+    // controller map, anything newer). Attributes the song does not know are kept as read and
+    // written after its own. Both run on the thread that loads or saves the song, under the
+    // graph server's lock.
+
+    // Builds the element for the song file (the caller writes it; its folder receives
+    // "auto_test.xml" when the song carries a test record). The audio graph is bypassed while it
+    // is built; the song counts as saved and unmodified and takes the file's name.
+    std::unique_ptr<juce::XmlElement> CreateXml(const juce::File& file);
+    // Reads the element into this song (see the .cpp for the steps). file is the one the element
+    // came from; an empty file reads without side files. False only when the base attributes
+    // cannot be read; the song then holds only its main track.
+    bool Load(const juce::XmlElement* element, const juce::File& file);
+    // False when the last Load failed its base read or left a rack, sub-track master, output
+    // track or send uid of the file unresolved (what may be deleted as unused is then unknown).
+    bool DidLastLoadResolveAllReferences() const    { return lastLoadResolvedAll; }
+
+    // The first object with that uid text: the song, a track, something inside a track's
+    // timeline patterns or clips, something inside a rack of the bank, a clip scene. With select
+    // the track (and pattern or clip, or scene) holding it is selected. Null when none.
+    GraphTEObject* FindObjectByUid(const juce::String& uidText, bool select);
+    // "CLIP_GRID_VIEW" 2, "TIMELINE_VIEW" 1, any other text 0; and back (0: empty text).
+    static int TrackViewStateFromText(const juce::String& text);
+    static juce::String TrackViewStateToText(int state);
+
+    // The automated-test record ("auto_test.xml"), null when the song has none.
+    AutoTestData* GetAutoTest() const               { return autoTest.get(); }
+    void SetAutoTest(std::unique_ptr<AutoTestData> record);
+    // Deletes the bad-song marker file of the options when it exists (timer 2 of a finished
+    // read calls it).
+    static void DeleteBadSongMarker();
+
+private:
+    // Song file.
+    void ReadSongAttributes(const juce::XmlElement& element);
+    void ReadSongChildren(const juce::XmlElement& element);
+    void ReadTracks(const juce::XmlElement& element);
+    void LinkLoadedTracks();
+    // The track with exactly that uid text, null for none or an empty text.
+    TrackData* FindTrackByUid(const juce::String& uidText) const;
+    void FinishLoad();
+    // The auto-save copy's "auto_save_song_file", when it names an existing song file that sits
+    // in a folder of its own name (<Folder>/<Folder>.song); else none.
+    static juce::File AcceptAutoSaveTarget(const juce::String& path);
+    static bool IsKnownSongAttribute(const juce::Identifier& name);
+
+    bool lastLoadResolvedAll = false;
+    std::unique_ptr<AutoTestData> autoTest;
+    juce::NamedValueSet keptSongAttributes;
+    juce::OwnedArray<juce::XmlElement> keptLeadingChildren;
+    juce::OwnedArray<juce::XmlElement> keptTrailingChildren;
+    // Track elements of an integrated device, with the number of tracks written before them.
+    juce::OwnedArray<juce::XmlElement> keptDeviceTracks;
+    juce::Array<int> keptDeviceTrackPositions;
+
+public:
+    //==========================================================================
+    // Saving.
+    //
+    // A song is the file named after its folder with ".song" inside that folder. An explicit save
+    // runs as the song's pool job (work kind saveWork) and keeps a numbered backup of the previous
+    // file; a save on suspend writes synchronously over the song's own file; an auto-save writes a
+    // copy of a changed song to "AutoSave.song" in the options' auto-save folder and leaves the
+    // song's own file alone. A write that fails is logged, never reported as success, leaves the
+    // previous file whole and leaves the song modified.
+
+    static constexpr int saveWork = 10;
+
+    // The song file becomes <folder>/<folder name>.song (folder: the target, or the song file's
+    // folder when the target is none; nothing when both are none) and the picture (PNG bytes in
+    // a var's binary data, or void) is kept for the save; then the save is queued on
+    // g_worker_thread_pool with the progress text "Saving <name>". Without a pool the save runs at
+    // once on the caller's thread.
+    void SaveAsync(const juce::File& targetFolder, const juce::var& picture);
+    // Sets freeze after save and the freeze target, then SaveAsync (target, no picture) and asks
+    // the server to close the plug-in windows (DT_GLOBAL, DF_CLOSE_PLUGIN_WINDOWS, target).
+    void SaveThenRender(int target, const juce::File& targetFolder);
+    // Sets reload after save, then SaveAsync (target, no picture).
+    void SaveThenReload(const juce::File& targetFolder);
+    // The job's work (a worker thread; also any thread that owns the song for the moment). Writes
+    // the song document to the file with a backup and the picture as "cover.png", removes the
+    // auto-save copy when it is this song's, posts (DT_SONG, DF_SAVE) and logs "Save song
+    // success". False (logged, nothing posted, the song's file, saved and modified state as
+    // before) when the document could not be built or written. The model is changed under the
+    // graph server's lock; the disk is written outside it.
+    bool Save(const juce::File& file);
+    // Caller's thread (the suspend handler, on the message thread). Writes the song over its own
+    // existing file with a backup and removes this song's auto-save copy. False when the song file
+    // does not exist or the write failed; the caller then auto-saves.
+    bool SaveOnSuspend();
+    // Caller's thread (the auto-save timer and the suspend handler, message thread). Writes the
+    // auto-save copy, with "auto_save_song_file" = the song file's full path, of a song that has an
+    // existing file, is modified, is ready, is not in kiosk mode and was not auto-saved since its
+    // last change. The song stays modified (only a real save clears that). True when written.
+    bool AutoSave();
+    // The song becomes untitled: no file, never saved, a new song.
+    void ForgetFile();
+    // Deletes the auto-save copy, and its folder when that is then empty, when the copy's
+    // "auto_save_song_file" names this song file; a copy of another song is left alone.
+    static void DeleteAutoSaveCopyOf(const juce::File& songFile);
+    bool IsAutoSavedSinceChange() const             { return autoSavedSinceChange; }
+    bool IsFreezeAfterSave() const                  { return freezeAfterSave; }
+    bool IsFreezeStartedBySave() const              { return freezeStartedBySave; }
+    bool IsReloadAfterSave() const                  { return reloadAfterSave; }
+    const juce::var& GetSongPicture() const         { return songPicture; }
+    // Called by a save with reload after save set, with the file just written (the graph server
+    // installs it and reloads the song). Set before songs are saved.
+    static void SetReloadAfterSaveHandler(std::function<void(const juce::File&)> handler);
+
+    // The lesson that travels with the song (null when none).
+    LessonData* GetLesson() const                   { return lesson.get(); }
+    void SetLesson(std::unique_ptr<LessonData> newLesson);
+    // A step of the writer: with "lesson_editor_mode" on and a song file, the lesson writes itself
+    // to <song file name>.lesson2 in the song folder.
+    bool SaveLesson();
+    // A step of the reader: the first "*.lesson2" file of the song folder (by name, not in
+    // subfolders) becomes the song's lesson; nothing when there is none.
+    bool LoadLesson();
+
+    // Request thread, before the request is dispatched (under the graph server's lock). Marks the
+    // song modified when the request does (DoesRequestMarkModified); a marking request also ends
+    // "auto-saved since the last change".
+    void MarkModified(int dataType, int dataFunction);
+    // The rule: DF_GRID_SIZE and the view-only functions never mark, DF_LOAD always does,
+    // DF_SELECT only on DT_DRUM_KIT, anything else when the type is one of the song's document
+    // types. Only the ids count, so a read marks like a change. Pure.
+    static bool DoesRequestMarkModified(int dataType, int dataFunction);
+    void SetModified(bool on);
+    void SetHasBeenSaved(bool on)                   { hasBeenSaved = on; }
+
+    // Load-time housekeeping (under the graph server's lock). Both do nothing while the global
+    // file flag is up or after a load that left a reference unresolved, never follow or delete a
+    // symbolic link, and keep every file that a song of the set (the song's parent set, or the
+    // song alone) refers to. Answer the number of files deleted.
+    // For a saved song: the files of "Audio Files" and "Drum Sampler Files" in the song folder
+    // whose name without extension no song uses, and peak files (".lhpeak") of unused files.
+    int PurgeUnusedMediaFiles();
+    // Unless the song is the auto-save copy: the unused files of the options' temporary audio
+    // folder (audio_files_directory).
+    int PurgeTemporaryFiles();
+    // The names (file name alone) this song refers to: its patterns', clips' and frozen audio,
+    // and every name in its tracks' elements and its slots' kept elements.
+    juce::StringArray GetUsedMediaNames() const;
+
+private:
+    // Saving.
+    void RunSaveJob();
+    bool MayPurgeAfterLoad() const;
+    juce::StringArray GetUsedMediaNamesOfSet() const;
+    int PurgeFolder(const juce::File& folder, const juce::StringArray& usedNames) const;
+
+    bool autoSavedSinceChange = false;
+    std::unique_ptr<LessonData> lesson;
+    juce::File fileBeforeAsyncSave;
 
 private:
     void PushTempoToTracks();

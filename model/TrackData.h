@@ -190,6 +190,7 @@ public:
     void SetIconIndex(int index)                    { iconIndex = index; }
     // Registered by the interface; null removes it.
     static void SetColourSource(TrackColourSource* source);
+    static TrackColourSource* GetColourSource()     { return colourSource.load(); }
 
     // Copies other (see the .cpp). Nothing for null or this track.
     void CopyTrackFrom(const TrackData* other);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in packages.txt that are not installed yet.
+# Installs the Debian packages listed in packages.txt that are not installed yet;
+# "setup.sh fuzz" installs those of packages-fuzz.txt (the fuzz targets' compiler) as well.
 # Runs apt-get update only when something is missing; safe to run again and again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -8,7 +9,7 @@ while read -r pkg; do
     [[ -z "$pkg" || "$pkg" == \#* ]] && continue
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done < "$here/packages.txt"
+done < <(cat "$here/packages.txt"; [[ "${1:-}" == fuzz ]] && cat "$here/packages-fuzz.txt" || true)
 if (( ${#missing[@]} == 0 )); then
     echo "setup: every package is installed"
     exit 0

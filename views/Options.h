@@ -389,6 +389,10 @@ public:
     juce::String test_server_address { "https://test.services.tessaro.example" };
     juce::String dev_server_address { "https://dev.services.tessaro.example" };
 
+    // Crash handler: the external development server, the fourth endpoint the crash report
+    // names (selector 3). A deployment setting; empty: no address counts as it.
+    juce::String external_dev_server_address;
+
     // Values of subsystems that come later, asked while saving; until one registers its source
     // the value counts as 0 / false. The audio engine's block size in samples (the recording
     // latency is written only when it differs from twice this) and whether the signed-in user
@@ -426,6 +430,10 @@ public:
     juce::File import_export_midi_directory;
     juce::File export_sfz_dir;
     juce::File bad_song_file;
+    // Song file: new songs open from the template song file while the mode is 2 (the options
+    // reader leaves it at 0); reading that file names it in the bad-song marker.
+    int new_song_template_mode = 0;
+    juce::File new_song_template_file;
     bool auto_test_folder_present = false;
 
     // Where the library folder is remembered between runs (the key's default value).

@@ -1,0 +1,19 @@
+#pragma once
+
+//==============================================================================
+// The count behind the graph server's auto-save timer, which ticks once a second (message
+// thread). While auto-saving is on each tick adds a second; once the whole minutes counted reach
+// the interval the tick answers whether to auto-save the current song now: not while a freeze
+// runs on the song's thread or the song plays. The count then starts again from 0 either way.
+class AutoSaveTimer
+{
+public:
+    // One tick. enabled: the option "autosave_song"; intervalMinutes: "autosave_interval_time"
+    // (below 1 counts as 1). True when the caller is to call SongData::AutoSave now.
+    bool Tick(bool enabled, int intervalMinutes, bool freezeRunning, bool songPlaying);
+    int GetSeconds() const                          { return seconds; }
+    void Reset()                                    { seconds = 0; }
+
+private:
+    int seconds = 0;
+};
