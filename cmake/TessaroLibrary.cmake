@@ -7,7 +7,7 @@ set(TESSARO_PCH_GUI  ${CMAKE_SOURCE_DIR}/pch/GuiPch.h)
 
 function(tessaro_library name layer folder)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX "/Main\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "/(Main|ProcessObjects)\\.cpp$")
     if(NOT sources)  # a folder whose first code has not come yet
         set(sources ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
         file(WRITE ${sources} "// no sources yet\n")
@@ -28,10 +28,11 @@ function(tessaro_test name)
         return()
     endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE tessaro_testmain ${TESSARO_LINK_GROUP} juce_mods)
+    target_link_libraries(${name} PRIVATE tessaro_process_objects tessaro_testmain ${TESSARO_LINK_GROUP} juce_mods)
     target_precompile_headers(${name} REUSE_FROM tessaro_testmain)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSARO_UNITY} UNITY_BUILD_BATCH_SIZE 16
                                              UNITY_BUILD_UNIQUE_ID TESSARO_UNITY_ID)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "TESSARO_APP=$<TARGET_FILE:Tessaro>")
+                         PROPERTIES ENVIRONMENT "TESSARO_APP=$<TARGET_FILE:Tessaro>"
+                                    ENVIRONMENT_MODIFICATION "TESSARO_SHM_PREFIX=set:tessaro_ctest_")
 endfunction()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 //==============================================================================
 // The count behind the graph server's auto-save timer, which ticks once a second (message
 // thread). While auto-saving is on each tick adds a second; once the whole minutes counted reach
@@ -11,9 +13,10 @@ public:
     // One tick. enabled: the option "autosave_song"; intervalMinutes: "autosave_interval_time"
     // (below 1 counts as 1). True when the caller is to call SongData::AutoSave now.
     bool Tick(bool enabled, int intervalMinutes, bool freezeRunning, bool songPlaying);
-    int GetSeconds() const                          { return seconds; }
+    int GetSeconds() const                          { return seconds.load(); }
+    // Any thread: every change request starts the count again.
     void Reset()                                    { seconds = 0; }
 
 private:
-    int seconds = 0;
+    std::atomic<int> seconds { 0 };
 };

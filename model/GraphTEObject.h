@@ -1,6 +1,8 @@
 #pragma once
 #include <juce_core/juce_core.h>
 
+#include "shell/SharedConstants.h"
+
 class DataVar;
 
 //==============================================================================
@@ -26,7 +28,7 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<GraphTEObject>;
 
     // The build number written into every element.
-    static constexpr int buildNumber = 9439;
+    static constexpr int buildNumber = g_build_number;
     // The "version" written unless a derived class sets another.
     static constexpr int defaultFormatVersion = 6;
     // The colour of a new object.

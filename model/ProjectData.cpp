@@ -1,5 +1,7 @@
 #include "model/ProjectData.h"
 
+#include "model/SetData.h"
+
 #include "shell/SessionLogger.h"
 #include "shell/WorkerThreadPool.h"
 
@@ -60,6 +62,16 @@ void RenameBackups(const juce::File& folder, const juce::String& newBase)
 } // namespace ProjectDataDetail
 
 ProjectData::ProjectData() : juce::ThreadPoolJob("Project") {}
+
+void ProjectData::CreateSet()
+{
+    set = new SetData();
+}
+
+SetData* ProjectData::GetSet() const
+{
+    return set.get();
+}
 
 ProjectData::~ProjectData()
 {

@@ -5,11 +5,12 @@
 
 #include <atomic>
 
+class SetData;
 class WorkerThreadPool;
 
 //==============================================================================
-// The project: what the graph server keeps for the program's lifetime besides the open set. It
-// holds the set file, the global edit mode and the processing-load meter, and carries out the
+// The project: the object through which the graph server reaches the document. It holds the
+// open set (made once, when the server initialises), the set file, the global edit mode and the processing-load meter, and carries out the
 // file operations on a song's folder: moving a song's files, hiding or showing a song's name and
 // storing a picture as the song's cover.
 //
@@ -32,6 +33,11 @@ public:
 
     //==========================================================================
     // Fields.
+
+    // A new, empty set replaces the held one (which is released). Under the graph server's lock.
+    void CreateSet();
+    // The open set; null before CreateSet.
+    SetData* GetSet() const;
 
     const juce::File& GetSetFile() const { return setFile; }
     void SetSetFile(const juce::File& file) { setFile = file; }
@@ -99,6 +105,7 @@ public:
     JobStatus runJob() override;
 
 private:
+    juce::ReferenceCountedObjectPtr<SetData> set;
     juce::File setFile;
     std::atomic<bool> editMode { true };
     ProcessLoadMeter loadMeter;

@@ -236,6 +236,8 @@ public:
     void MarkModified()                             { modified = true; autoSavedSinceChange = false; }
     bool IsLiveRenderEnabled() const                { return ready; }
     int GetFreezeTarget() const                     { return freezeTarget; }
+    // True while the song's thread runs a freeze (thread command 1).
+    bool IsFreezeCommand() const                    { return threadCommand == 1; }
     bool IsLinkEnabled() const                      { return linkEnabled; }
     int GetRenderSolo() const                       { return renderSoloTrack; }
     bool IsPlayCursorShown() const                  { return playCursorShown; }

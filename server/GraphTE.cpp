@@ -1,5 +1,9 @@
 #include "server/GraphTE.h"
 
+#include "model/ProjectData.h"
+#include "model/SetData.h"
+#include "model/SwingPresetList.h"
+#include "model/SongData.h"
 #include "model/UndoStack.h"
 #include "platform/PlatformThreads.h"
 #include "server/DataVar.h"
@@ -48,6 +52,7 @@ GraphTE::GraphTE() : juce::Thread("VivUvaruz")
     InitDataNameTables();
 
     PublishPlaybackTempo(120.0, 4, 4);
+    project = std::make_unique<ProjectData>();
 
     startTimer(autoSaveTimerId, secondTimerPeriodMs);
     if (g_options.kiosk_mode && g_options.kiosk_reset_time > 0)
@@ -94,8 +99,12 @@ void GraphTE::timerCallback(int timerId)
             stopTimer(timerId);
             break;
 
+        case autoSaveTimerId:
+            AutoSaveTick();
+            break;
+
         default:
-            // Timers 0 and 1 count seconds only while a song is selected.
+            // Timer 1 (the kiosk reset) counts with the home screen, which is not built yet.
             break;
     }
 }
@@ -112,12 +121,47 @@ void GraphTE::Initialize()
             undoStack->Reset();
     }
 
+    {
+        // The open document: an empty set (songs are opened into it by the song requests).
+        const juce::ScopedLock sl(serverLock);
+        project->CreateSet();
+        if (auto* presets = GetSet()->GetSwingPresetList())
+            presets->Load();
+    }
+
     RenameOldContentFiles();
     CreateTemporaryFolder();
 
     running = true;
     initialised = true;
     ReloadContent(false, false);
+}
+
+SetData* GraphTE::GetSet() const
+{
+    return project != nullptr ? project->GetSet() : nullptr;
+}
+
+SongData* GraphTE::GetSong(int index) const
+{
+    auto* set = GetSet();
+    return set != nullptr ? set->GetSongAt(index) : nullptr;
+}
+
+void GraphTE::AutoSaveTick()
+{
+    // Message thread, once a second. The song is held for the tick: a request may remove it.
+    juce::ReferenceCountedObjectPtr<SongData> song;
+    {
+        const juce::ScopedLock sl(serverLock);
+        song = GetSong(-1);
+    }
+    if (song == nullptr)
+        return;
+
+    if (autoSaveTimer.Tick(g_options.autosave_song, g_options.autosave_interval_time, song->IsFreezeCommand(),
+                           song->IsPlaying()))
+        song->AutoSave();
 }
 
 void GraphTE::CreateControlInputManager()
@@ -166,8 +210,12 @@ DataVar GraphTE::HandleRequest(int dataType, int dataFunction, const DataVar& va
         return Dispatch(dataType, dataFunction, value1, value2, value3);
 
     const juce::ScopedLock sl(serverLock);
-    autoSaveSeconds = 0;
+    autoSaveTimer.Reset();
     idleSeconds = 0;
+
+    // Every request counts as a change of the selected song by the song's own rule.
+    if (auto* song = GetSong(-1))
+        song->MarkModified(dataType, dataFunction);
 
     if (dataFunction == DF_UNDO || dataFunction == DF_REDO)
         return TakeUndoStep(dataFunction == DF_REDO, value2);

@@ -1,6 +1,7 @@
 #pragma once
 #include <juce_events/juce_events.h>
 
+#include "model/AutoSaveTimer.h"
 #include "server/GuiCallbackBroadcaster.h"
 
 #include <atomic>
@@ -9,6 +10,9 @@
 #include <vector>
 
 class DataVar;
+class ProjectData;
+class SetData;
+class SongData;
 class UndoStack;
 
 //==============================================================================
@@ -154,6 +158,13 @@ public:
     // Undo history; null before Initialize. Use under the server lock.
     UndoStack* GetUndoStack() const { return undoStack.get(); }
 
+    // The project, made at construction; its open set is made by Initialize (null before).
+    ProjectData* GetProject() const { return project.get(); }
+    SetData* GetSet() const;
+    // The song at the index of the open set; a negative index means the selected song. Null
+    // without a set or outside its list. Use under the server lock.
+    SongData* GetSong(int index) const;
+
     //==============================================================================
     // Content loading on the "VivUvaruz" thread.
 
@@ -230,6 +241,7 @@ private:
     // winding down, makes the restart due.
     void StartLoaderLocked();
     void RestartLoader(); // timer 4
+    void AutoSaveTick();  // timer 0
 
     DataVar TakeUndoStep(bool redo, const DataVar& value2);
     void RenameOldContentFiles();
@@ -242,6 +254,7 @@ private:
     juce::CriticalSection serverLock;
     juce::CriticalSection songSelectionLock;
     juce::CriticalSection structureLock;
+    std::unique_ptr<ProjectData> project;
     std::unique_ptr<UndoStack> undoStack;
     std::atomic<bool> initialised { false };
     std::atomic<bool> destroying { false };
@@ -256,7 +269,7 @@ private:
     bool quitAfterLoading = false;
 
     int recordingStopDelayMs = 20; // period of timers 2 and 3
-    std::atomic<int> autoSaveSeconds { 0 };
+    AutoSaveTimer autoSaveTimer;
     std::atomic<int> idleSeconds { 0 };
 
     std::atomic<double> playbackTempo { 120.0 };

@@ -8,7 +8,7 @@ std::atomic<bool> g_exiting { false };
 std::atomic<bool> g_abort_downloads { false };
 
 bool g_launch_store = false;
-juce::String g_launch_store_page { "Home" };
+// g_launch_store_page is defined in shell/ProcessObjects.cpp (process-wide object order).
 
 DisplayArea g_display_total_area;
 DisplayArea g_display_view_area;

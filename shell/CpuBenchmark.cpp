@@ -9,12 +9,11 @@
 #include <array>
 #include <mutex>
 
-juce::OwnedArray<CpuRecord> g_cpu_list;
+// g_cpu_list and g_cpu_analysis_text are defined in shell/ProcessObjects.cpp (process-wide object order).
 std::atomic<int> g_fastest_cpu { -1 };
 std::atomic<juce::uint32> g_norm_cpu_mask { 0 };
 std::atomic<juce::uint32> g_fast_cpu_mask { 0 };
 std::atomic<int> g_cpu_switch_counter { 0 };
-juce::String g_cpu_analysis_text;
 
 namespace CpuBenchmarkDetail
 {

@@ -17,6 +17,7 @@
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformThreads.h"
 #include "platform/RegistryStore.h"
+#include "model/SongData.h"
 #include "server/GraphTE.h"
 #include "platform/TerminationSignals.h"
 #include "shell/AppGlobals.h"
@@ -31,7 +32,10 @@
 #include "shell/NameTexts.h"
 #include "shell/Profiler.h"
 #include "shell/SessionLogger.h"
+#include "shell/SuspendSave.h"
 #include "shell/SystemInfo.h"
+#include "shell/CrashHandler.h"
+#include "shell/ProcessObjects.h"
 #include "shell/WindowTitle.h"
 #include "shell/WorkerThreadPool.h"
 #include "views/MainWindow.h"
@@ -113,10 +117,12 @@ bool HostApplication::initialiseApp()
         }
     }
 
-    TerminationSignals::Install([] {
-        // A request to end from the system: quit through the normal shutdown.
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
+    TerminationSignals::Install([this] {
+        // A request to end from the system (log-out, shutdown, kill): nobody answers a save
+        // question, so the song is kept as on a suspend, then the normal shutdown runs.
+        if (initialised && !g_scan_mode.load() && !g_exiting.load())
+            SaveSelectedSongOnSuspend();
+        systemRequestedQuit();
     });
 
     // the framework's own start
@@ -134,6 +140,8 @@ void HostApplication::initialise(const juce::String& commandLine)
     // the running program and must not rotate its logs.
     g_scan_mode = CommandLine::IsScanMode(commandLine);
     g_options.SetUpLibraries();
+    // A crash from here on leaves its dump in the library just placed.
+    UpdateCrashHandlerPaths();
 
     // The diagnostic switch file asks for the CPU benchmark; its report waits for the logger.
     if (IsCpuBenchmarkRequested(g_options.library_directory))
@@ -158,6 +166,7 @@ void HostApplication::initialise(const juce::String& commandLine)
     }
 
     SessionLogger::Create();
+    ProcessObjects::LogStartupProblems();
     if (g_cpu_analysis_text.isNotEmpty())
         WriteSessionLogLine(g_cpu_analysis_text.trimEnd(), "HostApplication::initialise()");
     StartAudioThreadSwitchLog();
@@ -353,7 +362,7 @@ void HostApplication::run()
     LogSessionMessage("Started stream reader", startupThreadCategory, true);
 
     RecordLaunchTimes();
-    RegistryStore::WriteString(buildNumberRegistryPath, buildNumber);
+    RegistryStore::WriteString(buildNumberRegistryPath, juce::String(g_build_number));
     SetDefaultScale(CalculateDefaultScale());
     g_system_info_query = BuildSystemInfoQuery();
 
@@ -451,6 +460,7 @@ void HostApplication::suspended()
     if (g_exiting.load())
         return;
     LogSessionMessage("Suspending Tessaro", "HostApplication::suspended");
+    SaveSelectedSongOnSuspend();
     SessionLogger::Pause();
 }
 
@@ -462,6 +472,20 @@ void HostApplication::resumed()
     SessionLogger::Resume();
     LogSessionMessage("Resuming Tessaro", "HostApplication::resumed");
     juce::Desktop::setScreenSaverEnabled(!g_options.disable_screen_saver);
+}
+
+SuspendSaveResult HostApplication::SaveSelectedSongOnSuspend()
+{
+    if (g_graph_server == nullptr)
+        return SuspendSaveResult::noSong;
+
+    // The song is held for the whole save: a request on another thread may remove it.
+    juce::ReferenceCountedObjectPtr<SongData> song;
+    {
+        const juce::ScopedLock sl(g_graph_server->GetServerLock());
+        song = g_graph_server->GetSong(-1);
+    }
+    return SaveSongOnSuspend(song.get());
 }
 
 bool HostApplication::backButtonPressed()

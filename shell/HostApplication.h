@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/SuspendSave.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class InstanceLock;
@@ -30,6 +31,11 @@ public:
     void suspended() override;
     void resumed() override;
     bool backButtonPressed() override;
+
+    // Keeps the selected song as a suspend asks (save over its own file when it may, else the
+    // auto-save copy); run on a suspend and on a request to end from the system (SIGTERM here),
+    // never on a normal quit. Message thread.
+    SuspendSaveResult SaveSelectedSongOnSuspend();
     bool initialiseApp() override;
 
     //==============================================================================
@@ -53,7 +59,7 @@ public:
     // The steps the last shutdown ran (steps whose object did not exist are left out).
     const juce::StringArray& GetShutdownTrace() const { return shutdownTrace; }
 
-    static constexpr const char* buildNumber = "9439";
+    
     static constexpr const char* buildNumberRegistryPath = "HKEY_CURRENT_USER\\Software\\Tessaro\\Update\\BuildNumber";
 
 private:

@@ -1,7 +1,6 @@
 #include "shell/LoadedSampleBuffers.h"
 
-SampleBufferList g_loaded_sample_buffers;
-SampleBufferList g_prepared_sample_buffers;
+// Both lists are defined in shell/ProcessObjects.cpp (process-wide object order).
 
 RefAudioSampleBuffer::Ptr FindLoadedSampleBuffer(const juce::String& filePath)
 {

@@ -21,6 +21,9 @@
 // Every comparison against these names is exact and case-sensitive unless a function below
 // says otherwise. All values are read-only and may be read on any thread without a lock.
 
+// The program's build number: written into every model element, the registry and crash reports.
+inline constexpr int g_build_number = 9439;
+
 //==============================================================================
 // Content folders of the library, in the order of g_library_folder_names.
 inline constexpr const char* g_audio_samples_folder_name = "Audio Samples";

@@ -4,7 +4,7 @@
 #include "platform/RegistryStore.h"
 #include "shell/SessionLogger.h"
 
-juce::String g_system_info_query;
+// g_system_info_query is defined in shell/ProcessObjects.cpp (process-wide object order).
 
 namespace SystemInfoDetail
 {

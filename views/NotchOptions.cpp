@@ -4,7 +4,7 @@
 #include "shell/LibraryLocations.h"
 #include "shell/SessionLogger.h"
 
-std::atomic<int> g_notch_setting { 0 };
+// g_notch_setting is defined in shell/ProcessObjects.cpp (process-wide object order).
 
 juce::File GetNotchOptionsFile()
 {

@@ -9,11 +9,11 @@
 #include "shell/AppGlobals.h"
 #include "shell/FolderHelpers.h"
 #include "shell/FolderMoves.h"
-#include "shell/HostApplication.h"
 #include "shell/InterfaceScaler.h"
 #include "shell/LibraryLocations.h"
 #include "shell/SecretProtection.h"
 #include "shell/SessionLogger.h"
+#include "shell/SharedConstants.h"
 #include "views/MainWindow.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -23,7 +23,7 @@
 #include <cmath>
 #include <limits>
 
-Options g_options;
+// g_options is defined in shell/ProcessObjects.cpp (process-wide object order).
 
 namespace
 {
@@ -1176,7 +1176,7 @@ SaveFacts GatherSaveFacts(const Options& o)
     facts.displayTotalArea = ToRectangle(g_display_total_area);
     facts.engineBufferSize = o.engineBufferSizeSource ? o.engineBufferSizeSource() : 0;
     facts.languageAdmin = o.languageAdminSource ? o.languageAdminSource() : false;
-    facts.buildNumber = juce::String(HostApplication::buildNumber).getIntValue();
+    facts.buildNumber = g_build_number;
     return facts;
 }
 

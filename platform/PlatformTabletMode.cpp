@@ -1,0 +1,6 @@
+#include "platform/PlatformTabletMode.h"
+
+bool PlatformTabletMode::IsConvertibleSlateMode()
+{
+    return false;
+}

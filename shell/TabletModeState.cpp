@@ -1,0 +1,5 @@
+#include "shell/TabletModeState.h"
+
+#include "platform/PlatformTabletMode.h"
+
+TabletModeState::TabletModeState() : lastSlateMode(PlatformTabletMode::IsConvertibleSlateMode()) {}
