@@ -1,6 +1,7 @@
 // libFuzzer target: every input is the text of a song file, read into a new song.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "hosting/XmlHelpers.h"
 #include "model/SongData.h"
 #include "views/Options.h"
 
@@ -33,10 +34,11 @@ struct Environment
     juce::File songFile;
 };
 
+// Made once and never destroyed: the framework's own objects go at exit in an order of their own.
 Environment& GetEnvironment()
 {
-    static Environment environment;
-    return environment;
+    static Environment* environment = new Environment();
+    return *environment;
 }
 } // namespace SongReaderFuzzDetail
 
@@ -49,8 +51,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& environment = SongReaderFuzzDetail::GetEnvironment();
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int) size);
-    auto root = juce::XmlDocument::parse(text);
+    // As the program reads a song file: the bytes through the one XML file reader.
+    auto root = ParseXmlBytes(data, size);
     if (root == nullptr || !root->hasTagName("song"))
         return 0;
 

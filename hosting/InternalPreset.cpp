@@ -41,7 +41,7 @@ bool InternalPreset::Load(const juce::File& file, const juce::File& tempFolder)
 
     if (!candidate.existsAsFile())
         return false;
-    auto root = juce::parseXML(candidate);
+    auto root = ReadXmlFile(candidate);
     if (root == nullptr)
         return false;
 
@@ -58,7 +58,7 @@ std::unique_ptr<juce::XmlElement> InternalPreset::GetStateXml() const
 {
     if (!stateFile.existsAsFile())
         return nullptr;
-    auto root = juce::parseXML(stateFile);
+    auto root = ReadXmlFile(stateFile);
     if (root == nullptr)
         return nullptr;
     if (root->hasTagName("preset"))

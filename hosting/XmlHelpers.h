@@ -28,6 +28,18 @@ juce::XmlElement* AddXmlDoubleElement(juce::XmlElement* parent, const juce::Stri
 juce::XmlElement* AddXmlChildElement(juce::XmlElement* parent, const juce::String& tag);
 bool HasXmlChildElement(const juce::XmlElement* element, const juce::String& tag);
 
+// Every XML file the program reads goes through these. The bytes are taken as UTF-8: a leading
+// byte-order mark is dropped, and every byte that is not part of a well-formed UTF-8 sequence (and
+// every NUL) becomes U+FFFD, so that a damaged file reads as far as it can; processing
+// instructions ("<?...?>", the XML declaration too) outside comments and CDATA are dropped. (The
+// framework's parser reads past the end of a text that holds a malformed sequence, and loops for
+// ever on a processing instruction followed by text inside an element.) Any thread.
+juce::String MakeXmlText(const void* data, size_t size);
+juce::String ReadXmlFileText(const juce::File& file);
+// The document element, or null when the text is not well-formed XML or the file cannot be read.
+std::unique_ptr<juce::XmlElement> ParseXmlBytes(const void* data, size_t size);
+std::unique_ptr<juce::XmlElement> ReadXmlFile(const juce::File& file);
+
 // Writes the element as an XML document to the file, creating its folder. With keepBackup, an
 // existing file is first copied to "Backup/<name>.<n>.backup" beside it (n the first free number).
 // The document goes to a temporary file that replaces the old one only once it is complete, so a

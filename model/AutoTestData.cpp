@@ -14,7 +14,7 @@ bool AutoTestData::ReadFile(const juce::File& file)
         return false;
     }
 
-    auto root = juce::parseXML(file);
+    auto root = ReadXmlFile(file);
     if (root == nullptr)
     {
         LogSessionMessage("Unreadable test record " + file.getFullPathName(), "AutoTestData::ReadFile()");

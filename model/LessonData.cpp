@@ -11,7 +11,7 @@ bool LessonData::LoadFile(const juce::File& lessonFile)
         return false;
     }
 
-    auto parsed = juce::parseXML(lessonFile);
+    auto parsed = ReadXmlFile(lessonFile);
     if (parsed == nullptr)
     {
         LogSessionMessage("could not read the lesson " + lessonFile.getFullPathName(), "LessonData::LoadFile()");

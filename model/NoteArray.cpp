@@ -126,8 +126,15 @@ void NoteArray::Clear()
 
 NoteData* NoteArray::FindByUid(const juce::String& uidText) const
 {
+    // Every uid's text is its canonical form, so only that form can name a note.
+    const auto uid = GraphTEObject::ParseUidText(uidText);
+    return uid.toString() == uidText ? FindByUid(uid) : nullptr;
+}
+
+NoteData* NoteArray::FindByUid(const juce::Uuid& uid) const
+{
     for (auto* note : notes)
-        if (note->GetUidText() == uidText)
+        if (note->GetUid() == uid)
             return note;
     return nullptr;
 }

@@ -47,7 +47,10 @@ public:
     void AddCopiesOf(const NoteArray& other);
     void AddAllOf(const NoteArray& other);
     void Clear();
+    // The note whose uid text is exactly uidText (32 lower-case hexadecimal digits); null otherwise.
     NoteData* FindByUid(const juce::String& uidText) const;
+    // The note with that uid; compares the uid values (searching a song compares every note).
+    NoteData* FindByUid(const juce::Uuid& uid) const;
     // SetSemitone on every note (notes being recorded keep theirs).
     void SetSemitoneOfAll(int pitch);
     void ClearSuppressPlayback();

@@ -4023,7 +4023,7 @@ std::unique_ptr<juce::XmlElement> PatternData::ReadPatternFileRoot(const juce::F
     if (! file.existsAsFile() || file.getSize() > PatternJobsDetail::maxPatternFileBytes)
         return nullptr;
 
-    const auto text = file.loadFileAsString();
+    const auto text = ReadXmlFileText(file);
     juce::XmlDocument document(text);
     auto root = document.getDocumentElement();
     if (root == nullptr || document.getLastParseError().isNotEmpty()

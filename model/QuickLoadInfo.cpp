@@ -19,7 +19,7 @@ bool QuickLoadInfo::Load(const juce::File& cachedFile)
     if (! infoFile.existsAsFile())
         return false;
 
-    const auto root = juce::parseXML(infoFile);
+    const auto root = ReadXmlFile(infoFile);
     if (root == nullptr)
         return false;
 

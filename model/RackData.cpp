@@ -686,7 +686,7 @@ bool RackData::LoadChainFile(const juce::String& path)
     if (! file.existsAsFile())
         return false;
 
-    auto root = juce::XmlDocument::parse(file);
+    auto root = ReadXmlFile(file);
     if (root == nullptr || ! root->hasTagName("signal_chain"))
         return false;
 

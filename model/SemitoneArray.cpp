@@ -151,10 +151,15 @@ int SemitoneArray::FindAt(int pitch, double x, int cursor, bool& inside) const
 
 NoteData* SemitoneArray::FindByUid(const juce::String& uidText, bool focus)
 {
+    // Every uid's text is its canonical form, so only that form can name a note.
+    const auto uid = GraphTEObject::ParseUidText(uidText);
+    if (uid.toString() != uidText)
+        return nullptr;
+
     const juce::ScopedLock sl(lock);
     for (auto* row : rows)
     {
-        if (auto* note = row->FindByUid(uidText))
+        if (auto* note = row->FindByUid(uid))
         {
             if (focus)
                 SetFocusNote(note, true);

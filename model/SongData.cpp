@@ -1737,8 +1737,7 @@ void SongData::DeleteAutoSaveCopyOf(const juce::File& file)
         return;
 
     // Only the outer element is read: the attribute is all that counts.
-    juce::XmlDocument document(copy);
-    const auto outer = document.getDocumentElement(true);
+    const auto outer = ReadXmlFile(copy);
     if (outer == nullptr || ! IsSamePath(outer->getStringAttribute("auto_save_song_file"), file.getFullPathName()))
         return;
 

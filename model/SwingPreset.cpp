@@ -123,7 +123,7 @@ bool SwingPreset::LoadFromFile(const juce::File& file)
 {
     if (!file.existsAsFile())
         return false;
-    const auto root = juce::parseXML(file);
+    const auto root = ReadXmlFile(file);
     if (root == nullptr || root->getTagName() != "swing_preset")
         return false;
     ReadXml(root.get(), file.getFileNameWithoutExtension());

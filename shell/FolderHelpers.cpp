@@ -1,5 +1,7 @@
 #include "shell/FolderHelpers.h"
 
+#include "hosting/XmlHelpers.h"
+
 #include "platform/PlatformFolders.h"
 #include "shell/SessionLogger.h"
 #include "shell/SharedConstants.h"
@@ -253,7 +255,7 @@ juce::File ResolveSetFilePath(const juce::File& path)
 
     if (path.existsAsFile())
     {
-        const auto document = juce::parseXML(path);
+        const auto document = ReadXmlFile(path);
         if (document == nullptr || document->getStringAttribute("version", "0").getIntValue() >= 3)
             return path;
 

@@ -18,7 +18,10 @@
 #include "platform/PlatformThreads.h"
 #include "platform/RegistryStore.h"
 #include "model/SongData.h"
+#include "server/DataVar.h"
+#include "server/GraphRequests.h"
 #include "server/GraphTE.h"
+#include "server/RequestVocabulary.h"
 #include "platform/TerminationSignals.h"
 #include "shell/AppGlobals.h"
 #include "shell/CommandLine.h"
@@ -304,11 +307,15 @@ void HostApplication::ContinueStartup(bool contentJustInstalled, bool copied)
     // adds its own folder
     PatternData::SetWritableFolders({ g_options.library_directory, g_options.user_library_directory });
 
+    juce::Desktop::setScreenSaverEnabled(!g_options.disable_screen_saver);
     if (g_options.device_name.isEmpty())
         g_options.device_name = GetDefaultDeviceName();
-
-    juce::Desktop::setScreenSaverEnabled(!g_options.disable_screen_saver);
     CalculateMaxScaleFactor();
+
+    // the content window that called us has just put the core content in place
+    if (contentJustInstalled)
+        g_options.TEL314_tree_downloaded = true;
+    juce::ignoreUnused(copied); // the locale reload that reads it comes with the locale options
 
     if (g_options.ui_scale > 0 && g_interface_scaler != nullptr)
         g_options.ui_scale = g_interface_scaler->ClampScaleFactor(g_options.ui_scale);
@@ -342,6 +349,7 @@ void HostApplication::run()
     LogSessionMessage("Added default audio formats", startupThreadCategory, true);
 
     CreateParticlePools();
+    g_stream_reader_thread = new AudioStreamReaderThread();
     LogSessionMessage("Started particle pools", startupThreadCategory, true);
 
     if (g_options.maximize_thread_use && g_options.audio_threads_to_use > 1)
@@ -358,9 +366,6 @@ void HostApplication::run()
     StartPeakScanner();
     LogSessionMessage("Started peak scanner", startupThreadCategory, true);
 
-    g_stream_reader_thread = new AudioStreamReaderThread();
-    LogSessionMessage("Started stream reader", startupThreadCategory, true);
-
     RecordLaunchTimes();
     RegistryStore::WriteString(buildNumberRegistryPath, juce::String(g_build_number));
     SetDefaultScale(CalculateDefaultScale());
@@ -374,17 +379,18 @@ void HostApplication::run()
     }
     LogSessionMessage("Initialized scheme", startupThreadCategory, true);
 
-    const auto& library = g_options.library_directory;
-    library.getChildFile("Temp").deleteRecursively();
-    library.getChildFile("Incoming").deleteRecursively();
     SyncEngineContentFolder();
-    ClearPreviewsFolder();
 
     if (g_graph_server != nullptr)
     {
         g_graph_server->Initialize();
         LogSessionMessage("Initialized Graph", startupThreadCategory, true);
     }
+
+    const auto& library = g_options.library_directory;
+    library.getChildFile("Temp").deleteRecursively();
+    library.getChildFile("Incoming").deleteRecursively();
+    ClearPreviewsFolder();
 
     // the graph server loads its content on its own thread; the window opens once it is done
     while (g_graph_server != nullptr && g_graph_server->IsLoadingContent() && !threadShouldExit())
@@ -405,8 +411,21 @@ void HostApplication::run()
 void HostApplication::OpenMainWindow(int showUpdateWindow)
 {
     Profiler profiler("HostApplication::handleMessage", false);
+    const bool updateWindowShown = showUpdateWindow == 1;
     if (g_main_window == nullptr)
-        g_main_window = new MainWindow(showUpdateWindow == 1);
+    {
+        g_main_window = new MainWindow(updateWindowShown);
+        // the peak scanner pauses while a mouse button is held anywhere in the window
+        if (g_peak_scanner != nullptr)
+            g_main_window->addMouseListener(&peakScannerMouse, true);
+    }
+
+    if (g_graph_server != nullptr && g_options.dual_screen && g_dual_screen_window == nullptr)
+    {
+        g_dual_screen_window = new MainWindow(updateWindowShown);
+        g_dual_screen_window->setTopLeftPosition(g_dual_screen_window->getX() + 100,
+                                                 g_dual_screen_window->getY() + 100);
+    }
     LogSessionMessage("Opened main window", startupCategory);
 }
 
@@ -493,19 +512,58 @@ bool HostApplication::backButtonPressed()
     return false;
 }
 
+void HostApplication::PeakScannerMouse::mouseDown(const juce::MouseEvent&)
+{
+    if (g_peak_scanner != nullptr)
+        g_peak_scanner->MouseButtonDown();
+}
+
+void HostApplication::PeakScannerMouse::mouseUp(const juce::MouseEvent&)
+{
+    if (g_peak_scanner != nullptr)
+        g_peak_scanner->MouseButtonUp();
+}
+
+//==============================================================================
+bool PrepareForExit()
+{
+    g_exiting = true;
+    if (g_graph_server == nullptr)
+        return false;
+
+    // the next start uses the desktop scale, not the one tablet mode chose
+    if (g_tablet_mode_state.inTabletMode)
+        g_options.ui_scale = g_tablet_mode_state.savedScale;
+
+    if (!g_options.SaveOptions())
+        LogSessionMessage("Could not save the options", "PrepareForExit()");
+
+    if (g_options.user_temp_directory != juce::File() && g_options.user_temp_directory.isDirectory())
+        g_options.user_temp_directory.deleteRecursively(false);
+    const auto& library = g_options.library_directory;
+    if (library != juce::File())
+    {
+        EmptyFolder(library.getChildFile("ImportedFiles"));
+        EmptyFolder(library.getChildFile("DownloadTemp"));
+    }
+
+    SendGraphRequest(DT_GLOBAL, DF_CLOSE);
+    return true;
+}
+
 //==============================================================================
 const HostApplication::ShutdownStep HostApplication::shutdownSteps[] = {
     { "write shutdown line", &HostApplication::ShutdownWriteStartLine },
     { "set shutdown flags", &HostApplication::ShutdownSetFlags },
     { "stop start-up thread", &HostApplication::ShutdownStopStartupThread },
     { "delete temporary folder", &HostApplication::ShutdownDeleteTempFolder },
+    { "close file chooser", &HostApplication::ShutdownCloseFileChooser },
+    { "release loaded sample buffers", &HostApplication::ShutdownReleaseSampleBuffers },
     { "delete peak scanner", &HostApplication::ShutdownDeletePeakScanner },
     { "delete worker pools", &HostApplication::ShutdownDeleteWorkerPools },
-    { "close file chooser", &HostApplication::ShutdownCloseFileChooser },
     { "delete main windows", &HostApplication::ShutdownDeleteMainWindows },
     { "delete interface scaler", &HostApplication::ShutdownDeleteInterfaceScaler },
     { "delete graph server", &HostApplication::ShutdownDeleteGraphServer },
-    { "release loaded sample buffers", &HostApplication::ShutdownReleaseSampleBuffers },
     { "delete stream reader", &HostApplication::ShutdownDeleteStreamReader },
     { "delete signal chain pool", &HostApplication::ShutdownDeleteSignalChainPool },
     { "delete particle pools", &HostApplication::ShutdownDeleteParticlePools },
@@ -635,7 +693,7 @@ bool HostApplication::ShutdownCloseFileChooser()
 
 bool HostApplication::ShutdownReleaseSampleBuffers()
 {
-    // after the songs: their players hold these buffers too
+    // the lists hold references only: a song's player keeps its own
     if (g_loaded_sample_buffers.isEmpty() && g_prepared_sample_buffers.isEmpty())
         return false;
     g_loaded_sample_buffers.clear();

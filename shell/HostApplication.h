@@ -60,6 +60,9 @@ public:
     const juce::StringArray& GetShutdownTrace() const { return shutdownTrace; }
 
     
+    // The main view's message that the user leaves the program: it calls PrepareForExit.
+    static constexpr int prepareForExitMessage = 111;
+
     static constexpr const char* buildNumberRegistryPath = "HKEY_CURRENT_USER\\Software\\Tessaro\\Update\\BuildNumber";
 
 private:
@@ -101,6 +104,13 @@ private:
     bool ShutdownWriteCompleteLine();
     bool ShutdownDeleteSessionLogger();
 
+    // Forwards the main window's mouse buttons to the peak scanner, which pauses while one is held.
+    struct PeakScannerMouse : public juce::MouseListener
+    {
+        void mouseDown(const juce::MouseEvent&) override;
+        void mouseUp(const juce::MouseEvent&) override;
+    };
+
     //==============================================================================
     juce::String startupSongPath;
     bool autoTest = false;
@@ -112,9 +122,18 @@ private:
     juce::uint32 startupThreadStartMs = 0;
     std::unique_ptr<InstanceLock> instanceLock;
     juce::StringArray shutdownTrace;
+    PeakScannerMouse peakScannerMouse;
 
     JUCE_DECLARE_NON_COPYABLE(HostApplication)
 };
 
 // The factory the framework calls to build the application object.
 juce::JUCEApplicationBase* CreateHostApplication();
+
+// The exit preparation, when the user leaves the program (the main view's message 111): sets
+// g_exiting (a suspend does nothing from then on); with a graph server it puts the desktop
+// interface scale back when tablet mode changed it, saves the options, deletes the options'
+// temporary folder, empties "ImportedFiles" and "DownloadTemp" of the library and asks the
+// server to close the open set (DT_GLOBAL, DF_CLOSE). False, with only the flag set, without a
+// graph server. Message thread.
+bool PrepareForExit();

@@ -1,5 +1,8 @@
 #include "views/MainWindowView.h"
 
+#include "shell/CustomMessage.h"
+#include "shell/HostApplication.h"
+
 MainWindowView::MainWindowView()
 {
     setOpaque(true);
@@ -12,7 +15,14 @@ void MainWindowView::paint(juce::Graphics& g)
     g.fillAll(juce::Colours::black);
 }
 
-void MainWindowView::handleMessage(const juce::Message&)
+void MainWindowView::handleMessage(const juce::Message& message)
 {
-    // No message of the view is handled yet: they arrive with the views that answer them.
+    const auto* custom = dynamic_cast<const CustomMessage*>(&message);
+    if (custom == nullptr)
+        return;
+
+    // The user leaves the program: options saved, scratch folders emptied, the set closed.
+    if (custom->commandId == HostApplication::prepareForExitMessage)
+        PrepareForExit();
+    // The view's other messages arrive with the views that answer them.
 }

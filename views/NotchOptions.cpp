@@ -26,7 +26,7 @@ void LoadNotchOptions()
     const auto file = GetNotchOptionsFile();
     if (!file.existsAsFile())
         return;
-    const auto root = juce::parseXML(file);
+    const auto root = ReadXmlFile(file);
     if (root == nullptr || !root->hasTagName("notch_options"))
         return;
     for (const auto* general : root->getChildWithTagNameIterator("general"))

@@ -52,7 +52,7 @@ juce::File OptionsReadLocationFile(const juce::File& defaultUserFolder)
     if (!locationFile.existsAsFile())
         return {};
 
-    if (auto xml = juce::parseXML(locationFile))
+    if (auto xml = ReadXmlFile(locationFile))
     {
         if (xml->hasTagName("TessaroUser"))
         {
@@ -1732,7 +1732,7 @@ void Options::LoadOptions(const AudioDeviceTypeList& deviceTypes)
     const auto file = GetOptionsFile();
     if (file.existsAsFile())
     {
-        juce::XmlDocument document(file);
+        juce::XmlDocument document(ReadXmlFileText(file));
         const auto root = document.getDocumentElement();
         if (root == nullptr)
         {

@@ -69,3 +69,13 @@ ProcessResult RunProgram(const juce::StringArray& args, int timeoutMs)
     result.exitCode = (int) process.getExitCode();
     return result;
 }
+
+void KeepFuzzSeed(const juce::File& songFile)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable("TESSARO_FUZZ_SEEDS", {});
+    if (folder.isEmpty() || !juce::File::isAbsolutePath(folder) || !songFile.existsAsFile())
+        return;
+    const juce::File seeds(folder);
+    seeds.createDirectory();
+    songFile.copyFileTo(seeds.getNonexistentChildFile(songFile.getFileNameWithoutExtension(), ".song", false));
+}

@@ -40,3 +40,7 @@ namespace juce
 inline void PrintTo(const String& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const StringArray& a, std::ostream* os) { *os << '[' << a.joinIntoString("|").toStdString() << ']'; }
 } // namespace juce
+
+// When TESSARO_FUZZ_SEEDS names a folder, a copy of the song file is kept there as a seed of the
+// song reader's fuzz corpus (see fuzz/README.md); otherwise nothing.
+void KeepFuzzSeed(const juce::File& songFile);

@@ -79,3 +79,51 @@ TEST(XmlHelpers, WriteKeepsNumberedBackupsAndNeverTruncates)
     // nothing of the broken writes is left beside the file
     EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false).size(), 1);
 }
+
+// Damaged bytes read as far as they can: well-formed UTF-8 stays, a byte-order mark goes, every
+// byte of a malformed sequence and every NUL becomes U+FFFD. The parser used to read past the end
+// of a text that ended inside a malformed sequence (found by the song reader's fuzz target).
+TEST(XmlHelpers, ReadsDamagedBytesSafely)
+{
+    const juce::String replacement = juce::String::charToString((juce::juce_wchar) 0xfffd);
+    struct Case
+    {
+        std::string bytes;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "plain", "plain" },
+        { "\xef\xbb\xbf<a/>", "<a/>" },
+        { "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", juce::CharPointer_UTF8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5") },
+        { "a\xffz", "a" + replacement + "z" },
+        { "\xc0\xaf", replacement + replacement },               // overlong slash
+        { "\xed\xa0\x80", replacement + replacement + replacement }, // surrogate
+        { "\xf4\x90\x80\x80", replacement + replacement + replacement + replacement }, // above U+10FFFF
+        { "end\xe2\x82", "end" + replacement + replacement },     // cut inside a sequence
+        { std::string("a\0b", 3), "a" + replacement + "b" },
+        { "<?xml version=\"1.0\"?>\n<a><?pi x?>t</a>", "\n<a>t</a>" },
+        { "<a><!-- <?kept?> --><![CDATA[<?kept?>]]></a><?open", "<a><!-- <?kept?> --><![CDATA[<?kept?>]]></a>" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeXmlText(c.bytes.data(), c.bytes.size()), c.expected) << c.bytes;
+
+    const std::string crash = "<song\xf9\xff\xff\xff\xfa\xff";
+    EXPECT_EQ(ParseXmlBytes(crash.data(), crash.size()), nullptr);
+    // These used to hang the parser: the unclosed one is now refused, the closed one read.
+    const std::string hang = "<??><g r=\"\"m=\"\"n=\"\"><??>E";
+    EXPECT_EQ(ParseXmlBytes(hang.data(), hang.size()), nullptr);
+    const std::string closed = "<g><?pi?>E</g>";
+    auto element = ParseXmlBytes(closed.data(), closed.size());
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->getAllSubText(), "E");
+    const std::string song = "<song name=\"Caf\xc3\xa9\xff\"/>";
+    auto parsed = ParseXmlBytes(song.data(), song.size());
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(parsed->getStringAttribute("name"), juce::String(juce::CharPointer_UTF8("Caf\xc3\xa9")) + replacement);
+
+    TestHome home;
+    const auto file = home.GetFolder().getChildFile("damaged.xml");
+    ASSERT_TRUE(file.replaceWithData(song.data(), song.size()));
+    ASSERT_NE(ReadXmlFile(file), nullptr);
+    EXPECT_EQ(ReadXmlFile(home.GetFolder().getChildFile("missing.xml")), nullptr);
+}

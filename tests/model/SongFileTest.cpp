@@ -215,29 +215,49 @@ protected:
     int savedMode = 0;
 };
 
-// write (1) -> Load -> write (2) -> Load -> write (3): 2 and 3 are byte-identical; 1 and 2 differ
-// only in the documented normalisations of a first read.
+// Save (1) -> Load -> save (2) -> Load -> save (3): 2 and 3 are byte-identical; 1 and 2 differ
+// only in the documented normalisations of a first read; the first backup is file 1.
 TEST_F(SongFileTest, RoundTripIsStableAndKeepsEverything)
 {
     using namespace SongFileTestDetail;
     auto rich = MakeRichSong(home.GetFolder());
 
-    auto first = rich.song->CreateXml(rich.file);
-    ASSERT_NE(first, nullptr);
-    // Content of subsystems that are not built yet: kept where it was.
-    first->setAttribute("future_setting", "keep me");
-    first->createNewChildElement("live_control_surface")->setAttribute("pads", 16);
-    auto* device = new juce::XmlElement("track");
-    device->setAttribute("integrated_device", "Groovebox");
-    first->insertChildElement(device, 2);
+    // Save (1), with content of subsystems that are not built yet added to the file as another
+    // version of the program would have written it: it must stay where it was.
+    ASSERT_TRUE(rich.song->Save(rich.file));
+    {
+        auto saved = juce::parseXML(rich.file);
+        ASSERT_NE(saved, nullptr);
+        saved->setAttribute("future_setting", "keep me");
+        saved->createNewChildElement("live_control_surface")->setAttribute("pads", 16);
+        auto* device = new juce::XmlElement("track");
+        device->setAttribute("integrated_device", "Groovebox");
+        saved->insertChildElement(device, 2);
+        ASSERT_TRUE(WriteXmlFileWithBackup(*saved, rich.file, false));
+    }
+    const auto file1 = rich.file.loadFileAsString();
+    KeepFuzzSeed(rich.file);
 
+    // Load -> save (2) -> load -> save (3).
+    auto first = juce::parseXML(file1);
     auto loaded = LoadSong(first.get(), rich.file);
     EXPECT_TRUE(loaded->DidLastLoadResolveAllReferences());
-    auto second = loaded->CreateXml(rich.file);
+    ASSERT_TRUE(loaded->Save(rich.file));
+    const auto file2 = rich.file.loadFileAsString();
+    KeepFuzzSeed(rich.file);
+    auto second = juce::parseXML(file2);
     auto reloaded = LoadSong(second.get(), rich.file);
-    auto third = reloaded->CreateXml(rich.file);
+    ASSERT_TRUE(reloaded->Save(rich.file));
+    const auto file3 = rich.file.loadFileAsString();
+    auto third = juce::parseXML(file3);
+    ASSERT_NE(third, nullptr);
 
-    EXPECT_EQ(ToText(*second), ToText(*third));
+    EXPECT_EQ(file2, file3);
+    // Each save kept the file it replaced, numbered from 0.
+    const auto backups = rich.file.getParentDirectory().getChildFile("Backup");
+    EXPECT_EQ(backups.getChildFile("My Song.song.0.backup").loadFileAsString(), file1);
+    EXPECT_EQ(backups.getChildFile("My Song.song.1.backup").loadFileAsString(), file2);
+    EXPECT_TRUE(rich.audioFile.existsAsFile());
 
     // Between files 1 and 2 only the documented normalisations of a first read, attribute by
     // attribute: the first track is selected, and the selection of the bank, its racks and

@@ -7,6 +7,8 @@
 #include "platform/InstanceLock.h"
 #include "platform/PlatformEnvironment.h"
 #include "platform/PlatformProcess.h"
+#include "shell/InstalledContent.h"
+#include "shell/LibraryLocations.h"
 
 namespace
 {
@@ -53,6 +55,13 @@ TEST(HostApplicationProcess, StartupLogRotationSecondLaunchScanAndTermination)
     TestHome home;
     const auto logs = LogsFolderOf(home);
     logs.createDirectory();
+
+    // the core content is installed, so start-up goes on at once without a content window
+    logs.getChildFile("options.xml").replaceWithText("<g_options><maximize_thread_use>1</maximize_thread_use></g_options>");
+    const auto icons = GetDefaultLibraryFolder().getChildFile("Skins").getChildFile("icons");
+    icons.createDirectory();
+    for (int i = 0; i < requiredCoreIconCount; ++i)
+        icons.getChildFile("icon" + juce::String(i) + ".png").replaceWithText("x");
 
     // the previous run's files: a current log, a "sessionlog.txt" with its session number, 12 archives
     logs.getChildFile("sessionlog_current.txt").replaceWithText("[2026-1-1 10:00:00] previous run\r\n");
@@ -126,13 +135,21 @@ TEST(HostApplicationProcess, StartupLogRotationSecondLaunchScanAndTermination)
         "[Startup] juce scale factor = ",
         "[Startup] g_display_total_area: ",
         "[Startup] g_display_view_area: ",
+        "[Startup] ui_scale = ",
         "[Startup] Updated look and feel",
+        "[Startup] Created Graph",
+        "[Startup] Initialized Graph input",
         "[Startup] Starting thread",
         "[Startup Thread] Start of thread",
         "[Startup Thread] Main init",
         "[Startup Thread] Registered audio formats",
         "[Startup Thread] Added default audio formats",
+        "[Startup Thread] Started particle pools",
         "[Startup Thread] Created thread pools",
+        "[Startup Thread] Started peak scanner",
+        "[Startup Thread] Initialized scheme",
+        "[Profiler] Profiler total: Server::Initialize - total",
+        "[Startup Thread] Initialized Graph",
         "[Startup Thread] Finished Graph init",
         "[Startup Thread] Finished thread",
         "[Startup] Opened main window",
@@ -140,6 +157,7 @@ TEST(HostApplicationProcess, StartupLogRotationSecondLaunchScanAndTermination)
         "[HostApplication::shutdown()] Shutting down Tessaro complete",
     };
     const auto texts = LogTexts(log);
+    EXPECT_FALSE(texts.contains("[HostApplication::handleMessage()] Core content is not installed"));
     int at = 0;
     for (const auto& expected : expectedOrder)
     {
