@@ -1,5 +1,7 @@
 #include "hosting/XmlHelpers.h"
 
+#include "hosting/XmlTextParser.h"
+
 #include <charconv>
 
 namespace XmlHelpersDetail
@@ -95,43 +97,6 @@ bool HasXmlChildElement(const juce::XmlElement* element, const juce::String& tag
     return XmlHelpersDetail::FirstChildNamed(element, tag) != nullptr;
 }
 
-namespace XmlHelpersDetail
-{
-// Drops every processing instruction ("<?...?>", the XML declaration among them) outside
-// comments and CDATA sections: the framework's parser loops for ever on one that is followed by
-// text inside an element, and none carries anything the program reads. An unterminated one ends
-// the text.
-std::string WithoutProcessingInstructions(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    const auto copyThrough = [&](const char* terminator)
-    {
-        const auto end = text.find(terminator, i);
-        const auto stop = end == std::string::npos ? text.size() : end + std::char_traits<char>::length(terminator);
-        out.append(text, i, stop - i);
-        i = stop;
-    };
-
-    while (i < text.size())
-    {
-        if (text.compare(i, 4, "<!--") == 0)
-            copyThrough("-->");
-        else if (text.compare(i, 9, "<![CDATA[") == 0)
-            copyThrough("]]>");
-        else if (text.compare(i, 2, "<?") == 0)
-        {
-            const auto end = text.find("?>", i + 2);
-            i = end == std::string::npos ? text.size() : end + 2;
-        }
-        else
-            out.push_back(text[i++]);
-    }
-    return out;
-}
-} // namespace XmlHelpersDetail
-
 juce::String MakeXmlText(const void* data, size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -180,7 +145,6 @@ juce::String MakeXmlText(const void* data, size_t size)
             ++i;
         }
     }
-    text = XmlHelpersDetail::WithoutProcessingInstructions(text);
     return juce::String::fromUTF8(text.data(), (int) text.size());
 }
 
@@ -194,13 +158,13 @@ juce::String ReadXmlFileText(const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> ParseXmlBytes(const void* data, size_t size)
 {
-    return juce::parseXML(MakeXmlText(data, size));
+    return XmlTextParser::Parse(MakeXmlText(data, size));
 }
 
 std::unique_ptr<juce::XmlElement> ReadXmlFile(const juce::File& file)
 {
     const auto text = ReadXmlFileText(file);
-    return text.isNotEmpty() ? juce::parseXML(text) : nullptr;
+    return text.isNotEmpty() ? XmlTextParser::Parse(text) : nullptr;
 }
 
 bool WriteXmlFileWithBackup(const juce::XmlElement& element, const juce::File& file, bool keepBackup)

@@ -30,10 +30,9 @@ bool HasXmlChildElement(const juce::XmlElement* element, const juce::String& tag
 
 // Every XML file the program reads goes through these. The bytes are taken as UTF-8: a leading
 // byte-order mark is dropped, and every byte that is not part of a well-formed UTF-8 sequence (and
-// every NUL) becomes U+FFFD, so that a damaged file reads as far as it can; processing
-// instructions ("<?...?>", the XML declaration too) outside comments and CDATA are dropped. (The
-// framework's parser reads past the end of a text that holds a malformed sequence, and loops for
-// ever on a processing instruction followed by text inside an element.) Any thread.
+// every NUL) becomes U+FFFD, so that a damaged file reads as far as it can. The text is parsed by
+// the program's own parser (XmlTextParser), never the framework's, which reads past the end of
+// some malformed texts and loops for ever on others. Any thread.
 juce::String MakeXmlText(const void* data, size_t size);
 juce::String ReadXmlFileText(const juce::File& file);
 // The document element, or null when the text is not well-formed XML or the file cannot be read.

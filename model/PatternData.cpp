@@ -6,6 +6,7 @@
 #include "audio/AudioStreamPlayer.h"
 #include "hosting/StreamProcessorData.h"
 #include "hosting/XmlHelpers.h"
+#include "hosting/XmlTextParser.h"
 #include "model/AudioEnvelopeData.h"
 #include "model/ClipPaletteSource.h"
 #include "model/ClipSceneListData.h"
@@ -4024,20 +4025,12 @@ std::unique_ptr<juce::XmlElement> PatternData::ReadPatternFileRoot(const juce::F
         return nullptr;
 
     const auto text = ReadXmlFileText(file);
-    juce::XmlDocument document(text);
-    auto root = document.getDocumentElement();
-    if (root == nullptr || document.getLastParseError().isNotEmpty()
-        || ! (root->hasTagName("pattern") || root->hasTagName("clip_pattern")))
+    auto root = XmlTextParser::Parse(text);
+    if (root == nullptr || ! (root->hasTagName("pattern") || root->hasTagName("clip_pattern")))
         return nullptr;
 
-    // The framework's reader returns what it got from a cut-off file; such a file is refused
-    // whole rather than loaded as a half (or empty) pattern over the user's notes. A complete
-    // one ends with the root's closing tag (or is one empty element).
-    const auto end = text.trimEnd();
-    const bool closed = end.endsWith("</" + root->getTagName() + ">")
-                        || (end.endsWith("/>") && root->getFirstChildElement() == nullptr);
-    if (! closed)
-        return nullptr;
+    // A cut-off file is not well-formed: the parser refuses it whole rather than handing over a
+    // half (or empty) pattern to load over the user's notes.
     return root;
 }
 

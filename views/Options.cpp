@@ -3,6 +3,7 @@
 #include "gui/InterfaceMetrics.h"
 #include "gui/WindowScheme.h"
 #include "hosting/XmlHelpers.h"
+#include "hosting/XmlTextParser.h"
 #include "platform/PlatformAudio.h"
 #include "platform/PlatformFolders.h"
 #include "platform/RegistryStore.h"
@@ -1732,11 +1733,10 @@ void Options::LoadOptions(const AudioDeviceTypeList& deviceTypes)
     const auto file = GetOptionsFile();
     if (file.existsAsFile())
     {
-        juce::XmlDocument document(ReadXmlFileText(file));
-        const auto root = document.getDocumentElement();
+        juce::String error;
+        const auto root = XmlTextParser::Parse(ReadXmlFileText(file), &error);
         if (root == nullptr)
         {
-            const auto error = document.getLastParseError();
             KeepBadOptionsFileAside(file, error.isEmpty() ? juce::String("it is empty") : "it is not XML: " + error);
         }
         else if (!root->hasTagName(rootTag))

@@ -81,8 +81,9 @@ TEST(XmlHelpers, WriteKeepsNumberedBackupsAndNeverTruncates)
 }
 
 // Damaged bytes read as far as they can: well-formed UTF-8 stays, a byte-order mark goes, every
-// byte of a malformed sequence and every NUL becomes U+FFFD. The parser used to read past the end
-// of a text that ended inside a malformed sequence (found by the song reader's fuzz target).
+// byte of a malformed sequence and every NUL becomes U+FFFD. The framework's parser used to read
+// past the end of a text that ended inside a malformed sequence (found by the song reader's fuzz
+// target).
 TEST(XmlHelpers, ReadsDamagedBytesSafely)
 {
     const juce::String replacement = juce::String::charToString((juce::juce_wchar) 0xfffd);
@@ -101,8 +102,6 @@ TEST(XmlHelpers, ReadsDamagedBytesSafely)
         { "\xf4\x90\x80\x80", replacement + replacement + replacement + replacement }, // above U+10FFFF
         { "end\xe2\x82", "end" + replacement + replacement },     // cut inside a sequence
         { std::string("a\0b", 3), "a" + replacement + "b" },
-        { "<?xml version=\"1.0\"?>\n<a><?pi x?>t</a>", "\n<a>t</a>" },
-        { "<a><!-- <?kept?> --><![CDATA[<?kept?>]]></a><?open", "<a><!-- <?kept?> --><![CDATA[<?kept?>]]></a>" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(MakeXmlText(c.bytes.data(), c.bytes.size()), c.expected) << c.bytes;
