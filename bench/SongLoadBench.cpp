@@ -7,6 +7,7 @@
 
 #include "hosting/InternalPluginFactory.h"
 #include "hosting/StreamProcessorData.h"
+#include "hosting/XmlHelpers.h"
 #include "model/ClipPatternData.h"
 #include "model/PatternData.h"
 #include "model/RackBankData.h"
@@ -104,7 +105,8 @@ static void BM_ReadSong100Tracks10kNotes(benchmark::State& state)
     int notes = 0;
     for (auto _ : state)
     {
-        auto element = juce::parseXML(fixture.text);
+        // As the program reads a song file: the bytes through the one XML reader.
+        auto element = ParseXmlBytes(fixture.text.toRawUTF8(), fixture.text.getNumBytesAsUTF8());
         SongData::Ptr song = new SongData();
         const bool ok = song->Load(element.get(), fixture.songFile);
         benchmark::DoNotOptimize(ok);
@@ -135,3 +137,15 @@ static void BM_WriteSong100Tracks10kNotes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WriteSong100Tracks10kNotes)->Unit(benchmark::kMillisecond);
+
+// The parse alone (the share of the read that is XML).
+static void BM_ParseSongText(benchmark::State& state)
+{
+    auto& fixture = SongLoadBenchDetail::GetFixture();
+    for (auto _ : state)
+    {
+        auto element = ParseXmlBytes(fixture.text.toRawUTF8(), fixture.text.getNumBytesAsUTF8());
+        benchmark::DoNotOptimize(element.get());
+    }
+}
+BENCHMARK(BM_ParseSongText)->Unit(benchmark::kMillisecond);
