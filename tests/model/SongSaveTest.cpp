@@ -3,6 +3,7 @@
 #include "audio/PlayerTestFiles.h"
 #include "common/TestAudioFiles.h"
 #include "common/TestHome.h"
+#include "common/TestNotices.h"
 #include "hosting/XmlHelpers.h"
 #include "model/AutoSaveTimer.h"
 #include "model/GlobalFileFlag.h"
@@ -30,29 +31,6 @@
 
 namespace SongSaveTestDetail
 {
-class NoticeLog : public GuiCallback
-{
-public:
-    void HandleGuiNotice(const GraphNotice& notice) override
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        entries.emplace_back(notice.dataType, notice.dataFunction);
-    }
-
-    int Count(int dataType, int dataFunction) const
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        int n = 0;
-        for (const auto& entry : entries)
-            n += entry.first == dataType && entry.second == dataFunction ? 1 : 0;
-        return n;
-    }
-
-private:
-    mutable std::mutex mutex;
-    std::vector<std::pair<int, int>> entries;
-};
-
 bool WriteSilence(const juce::File& file)
 {
     file.getParentDirectory().createDirectory();
@@ -172,7 +150,7 @@ protected:
     TestHome home;
     PlayerTestFiles::PlayerEnvironment players;
     std::unique_ptr<GraphTE> server;
-    SongSaveTestDetail::NoticeLog notices;
+    TestNoticeLog notices;
     juce::File savedLogs, savedAutoSave, savedAudioFiles;
     bool savedKiosk = false, savedLessonMode = false;
 };

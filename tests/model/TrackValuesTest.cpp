@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/AudioInterfaceProcessor.h"
+#include "common/TestNotices.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/MidiJack.h"
 #include "model/MidiParticle.h"
@@ -29,30 +30,6 @@
 
 namespace TrackValuesTestDetail
 {
-// The notices delivered on the message thread.
-class NoticeLog : public GuiCallback
-{
-public:
-    void HandleGuiNotice(const GraphNotice& notice) override
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        entries.emplace_back(notice.dataType, notice.dataFunction);
-    }
-
-    int Count(int dataType, int dataFunction) const
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        int n = 0;
-        for (const auto& entry : entries)
-            n += entry.first == dataType && entry.second == dataFunction ? 1 : 0;
-        return n;
-    }
-
-private:
-    mutable std::mutex mutex;
-    std::vector<std::pair<int, int>> entries;
-};
-
 // Takes every event a MIDI jack holds and keeps copies of their messages.
 std::vector<MidiEventRecord> TakeEvents(MidiParticle* chain)
 {
@@ -138,7 +115,7 @@ protected:
 
     int midiInUse = 0;
     std::unique_ptr<GraphTE> server;
-    TrackValuesTestDetail::NoticeLog notices;
+    TestNoticeLog notices;
     SongData::Ptr song;
     bool savedArmBySelection = true;
 };
