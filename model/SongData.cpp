@@ -1502,6 +1502,21 @@ juce::String StemOf(const juce::String& fileName)
     const int dot = fileName.lastIndexOfChar('.');
     return (dot > 0 ? fileName.substring(0, dot) : fileName).toLowerCase();
 }
+// True when the folder (not a link) holds a file that is not hidden, in it or below it (links not
+// followed): the purge's quick check before it gathers the names in use.
+bool HoldsFiles(const juce::File& folder)
+{
+    if (folder == juce::File() || ! folder.isDirectory() || folder.isSymbolicLink())
+        return false;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*",
+                                                           juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                           juce::File::FollowSymlinks::no))
+    {
+        juce::ignoreUnused(entry);
+        return true;
+    }
+    return false;
+}
 } // namespace SongDataSavingDetail
 
 void SongData::SetReloadAfterSaveHandler(std::function<void(const juce::File&)> handler)
@@ -1952,15 +1967,21 @@ int SongData::PurgeUnusedMediaFiles()
     if (! HasBeenSaved() || ! MayPurgeAfterLoad())
         return 0;
 
-    const auto used = GetUsedMediaNamesOfSet();
     const auto folder = songFile.getParentDirectory();
-    return PurgeFolder(folder.getChildFile("Audio Files"), used)
-         + PurgeFolder(folder.getChildFile("Drum Sampler Files"), used);
+    const auto audioFiles = folder.getChildFile("Audio Files");
+    const auto drumFiles = folder.getChildFile("Drum Sampler Files");
+    // Naming the used files writes every track's element: only when there is something to weigh.
+    if (! SongDataSavingDetail::HoldsFiles(audioFiles) && ! SongDataSavingDetail::HoldsFiles(drumFiles))
+        return 0;
+
+    const auto used = GetUsedMediaNamesOfSet();
+    return PurgeFolder(audioFiles, used) + PurgeFolder(drumFiles, used);
 }
 
 int SongData::PurgeTemporaryFiles()
 {
-    if (IsSamePath(songFile, GetAutoSaveSongPath()) || ! MayPurgeAfterLoad())
+    if (IsSamePath(songFile, GetAutoSaveSongPath()) || ! MayPurgeAfterLoad()
+        || ! SongDataSavingDetail::HoldsFiles(g_options.audio_files_directory))
         return 0;
     return PurgeFolder(g_options.audio_files_directory, GetUsedMediaNamesOfSet());
 }
