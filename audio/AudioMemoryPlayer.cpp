@@ -4,11 +4,11 @@
 #include "model/ResamplingReader.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "shell/AppGlobals.h"
-#include "shell/MusicalTime.h"
-#include "shell/NumericCompare.h"
-#include "shell/SessionLogger.h"
-#include "shell/WorkerThreadPool.h"
+#include "core/AppGlobals.h"
+#include "core/MusicalTime.h"
+#include "core/NumericCompare.h"
+#include "core/SessionLogger.h"
+#include "core/WorkerThreadPool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -4,10 +4,10 @@
 #include "model/ResamplingReader.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "shell/AppGlobals.h"
-#include "shell/SessionLogger.h"
-#include "shell/StereoRingBuffer.h"
-#include "shell/WorkerThreadPool.h"
+#include "core/AppGlobals.h"
+#include "core/SessionLogger.h"
+#include "core/StereoRingBuffer.h"
+#include "core/WorkerThreadPool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 #include "audio/ResamplingFifo.h"
 
-#include "shell/SessionLogger.h"
+#include "core/SessionLogger.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // Fades on audio blocks: the gain ramps of straight and curved fades, and the curve itself.
 #include <benchmark/benchmark.h>
 
-#include "shell/FadeCurve.h"
-#include "shell/FadeSegments.h"
+#include "core/FadeCurve.h"
+#include "core/FadeSegments.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -14,7 +14,7 @@
 #include "model/RenderCompletionCounter.h"
 #include "model/SignalChainData.h"
 #include "model/SignalChainPool.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 // The ring-buffer and block-copy functions of the delay lines, per block of stereo samples.
 #include <benchmark/benchmark.h>
 
-#include "shell/StereoRingBuffer.h"
+#include "core/StereoRingBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -7,7 +7,7 @@
 
 #include "hosting/InternalPluginFactory.h"
 #include "hosting/StreamProcessorData.h"
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "model/ClipPatternData.h"
 #include "model/PatternData.h"
 #include "model/RackBankData.h"
@@ -15,7 +15,7 @@
 #include "model/SignalChainData.h"
 #include "model/SongData.h"
 #include "model/TrackData.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

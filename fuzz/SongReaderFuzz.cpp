@@ -1,9 +1,9 @@
 // libFuzzer target: every input is the text of a song file, read into a new song.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "model/SongData.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/ModeFlags.h"
+#include "core/ModeFlags.h"
 
 namespace InterfaceMetricsDetail
 {

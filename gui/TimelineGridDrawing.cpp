@@ -1,6 +1,6 @@
 #include "gui/TimelineGridDrawing.h"
 
-#include "shell/TimelineGrid.h"
+#include "gui/TimelineGrid.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,6 +1,6 @@
 #include "hosting/ContainerSharedMemory.h"
 
-#include "shell/SessionLogger.h"
+#include "core/SessionLogger.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "hosting/InternalPluginTypes.h"
 #include "hosting/PhaseInvertorPlugin.h"
 #include "hosting/SampleDelayPlugin.h"
-#include "shell/SessionLogger.h"
+#include "core/SessionLogger.h"
 
 namespace InternalPluginFactoryDetail
 {

@@ -1,7 +1,7 @@
 #include "hosting/InternalPluginTypes.h"
 
-#include "shell/ModeFlags.h"
-#include "views/Options.h"
+#include "core/ModeFlags.h"
+#include "core/Options.h"
 
 namespace InternalPluginTypesDetail
 {

@@ -1,7 +1,7 @@
 #include "hosting/InternalPreset.h"
 
-#include "hosting/XmlHelpers.h"
-#include "shell/LibraryLocations.h"
+#include "core/XmlHelpers.h"
+#include "core/LibraryLocations.h"
 
 bool InternalPreset::Load(const juce::File& file)
 {

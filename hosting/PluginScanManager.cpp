@@ -1,11 +1,11 @@
 #include "hosting/PluginScanManager.h"
 
 #include "platform/PlatformFolders.h"
-#include "shell/AppGlobals.h"
-#include "shell/CustomMessage.h"
-#include "shell/FolderHelpers.h"
-#include "shell/SessionLogger.h"
-#include "shell/WorkerThreadPool.h"
+#include "core/AppGlobals.h"
+#include "core/CustomMessage.h"
+#include "core/FolderHelpers.h"
+#include "core/SessionLogger.h"
+#include "core/WorkerThreadPool.h"
 
 PluginScanManager::PluginScanManager() : juce::ThreadPoolJob("VSTScanner GUI")
 {

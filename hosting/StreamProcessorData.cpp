@@ -7,7 +7,7 @@
 #include "hosting/InternalPluginTypes.h"
 #include "hosting/PluginPlayHead.h"
 #include "hosting/ProcessorAdapters.h"
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "server/GraphRequests.h"
 #include "model/AudioParticle.h"
 #include "model/MidiParticle.h"
@@ -16,8 +16,8 @@
 #include "model/TrackData.h"
 #include "server/DataVar.h"
 #include "server/RequestVocabulary.h"
-#include "shell/NumericCompare.h"
-#include "shell/SessionLogger.h"
+#include "core/NumericCompare.h"
+#include "core/SessionLogger.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

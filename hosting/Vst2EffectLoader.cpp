@@ -1,6 +1,6 @@
 #include "hosting/Vst2EffectLoader.h"
 
-#include "shell/SessionLogger.h"
+#include "core/SessionLogger.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/vst2.x/aeffectx.h>

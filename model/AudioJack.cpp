@@ -2,7 +2,7 @@
 
 #include "model/AudioParticle.h"
 #include "model/ParticlePools.h"
-#include "shell/NumericCompare.h"
+#include "core/NumericCompare.h"
 
 AudioJack::AudioJack() = default;
 

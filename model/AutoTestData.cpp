@@ -1,7 +1,7 @@
 #include "model/AutoTestData.h"
 
-#include "hosting/XmlHelpers.h"
-#include "shell/SessionLogger.h"
+#include "core/XmlHelpers.h"
+#include "core/SessionLogger.h"
 
 AutoTestData::AutoTestData() = default;
 AutoTestData::~AutoTestData() = default;

@@ -1,9 +1,9 @@
 #include "model/AutomationCurve.h"
 
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "server/RequestVocabulary.h"
-#include "shell/NumericCompare.h"
-#include "shell/SessionLogger.h"
+#include "core/NumericCompare.h"
+#include "core/SessionLogger.h"
 
 namespace AutomationCurveDetail
 {

@@ -1,7 +1,7 @@
 #include "model/AutomationPoint.h"
 
-#include "hosting/XmlHelpers.h"
-#include "shell/NumericCompare.h"
+#include "core/XmlHelpers.h"
+#include "core/NumericCompare.h"
 
 namespace AutomationPointDetail
 {

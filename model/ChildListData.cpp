@@ -1,6 +1,6 @@
 #include "model/ChildListData.h"
 
-#include "shell/NameTexts.h"
+#include "core/NameTexts.h"
 
 #include <algorithm>
 

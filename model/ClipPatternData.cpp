@@ -1,15 +1,15 @@
 #include "model/ClipPatternData.h"
 
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "model/AudioEnvelopeData.h"
 #include "model/ClipPaletteSource.h"
 #include "model/ClipSceneListData.h"
 #include "server/DataVar.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "shell/AppGlobals.h"
-#include "shell/NumericCompare.h"
-#include "shell/WorkerThreadPool.h"
+#include "core/AppGlobals.h"
+#include "core/NumericCompare.h"
+#include "core/WorkerThreadPool.h"
 
 #include <cmath>
 

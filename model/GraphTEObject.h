@@ -1,7 +1,7 @@
 #pragma once
 #include <juce_core/juce_core.h>
 
-#include "shell/SharedConstants.h"
+#include "core/SharedConstants.h"
 
 class DataVar;
 

@@ -1,7 +1,7 @@
 #include "model/LessonData.h"
 
-#include "hosting/XmlHelpers.h"
-#include "shell/SessionLogger.h"
+#include "core/XmlHelpers.h"
+#include "core/SessionLogger.h"
 
 bool LessonData::LoadFile(const juce::File& lessonFile)
 {

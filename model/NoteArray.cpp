@@ -1,6 +1,6 @@
 #include "model/NoteArray.h"
 
-#include "shell/NumericCompare.h"
+#include "core/NumericCompare.h"
 
 #include <functional>
 

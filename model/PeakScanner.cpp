@@ -6,10 +6,10 @@
 #include "platform/PlatformThreads.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "shell/AppGlobals.h"
-#include "shell/SessionLogger.h"
-#include "shell/SharedConstants.h"
-#include "shell/WorkerThreadPool.h"
+#include "core/AppGlobals.h"
+#include "core/SessionLogger.h"
+#include "core/SharedConstants.h"
+#include "core/WorkerThreadPool.h"
 
 PeakScanner* g_peak_scanner = nullptr;
 

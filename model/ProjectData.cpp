@@ -2,8 +2,8 @@
 
 #include "model/SetData.h"
 
-#include "shell/SessionLogger.h"
-#include "shell/WorkerThreadPool.h"
+#include "core/SessionLogger.h"
+#include "core/WorkerThreadPool.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,9 +1,9 @@
 #include "model/QuickLoadInfo.h"
 
-#include "hosting/XmlHelpers.h"
-#include "shell/LibraryMaintenance.h"
-#include "shell/NumericCompare.h"
-#include "shell/SessionLogger.h"
+#include "core/XmlHelpers.h"
+#include "core/LibraryMaintenance.h"
+#include "core/NumericCompare.h"
+#include "core/SessionLogger.h"
 
 juce::File QuickLoadInfo::GetInfoFileFor(const juce::File& cachedFile)
 {

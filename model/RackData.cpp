@@ -4,7 +4,7 @@
 #include "hosting/InternalPlugin.h"
 #include "hosting/StreamProcessorData.h"
 #include "audio/AudioInterfaceProcessor.h"
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "model/AudioParticle.h"
 #include "model/ParticlePools.h"
 #include "model/RackBankData.h"
@@ -16,9 +16,9 @@
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
 #include "server/ServerServices.h"
-#include "shell/AppGlobals.h"
-#include "shell/NumericCompare.h"
-#include "views/Options.h"
+#include "core/AppGlobals.h"
+#include "core/NumericCompare.h"
+#include "core/Options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "model/ScaleLockData.h"
 
-#include "shell/NumericCompare.h"
-#include "shell/SessionLogger.h"
+#include "core/NumericCompare.h"
+#include "core/SessionLogger.h"
 
 #include <cstdlib>
 #include <limits>

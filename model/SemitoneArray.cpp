@@ -2,7 +2,7 @@
 
 #include "model/ScaleLockData.h"
 #include "model/SwingPreset.h"
-#include "shell/NumericCompare.h"
+#include "core/NumericCompare.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

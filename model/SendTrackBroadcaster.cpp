@@ -1,6 +1,6 @@
 #include "model/SendTrackBroadcaster.h"
 
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "model/AudioParticle.h"
 #include "model/ParticlePools.h"
 #include "model/RackData.h"

@@ -3,7 +3,7 @@
 #include "model/RackData.h"
 #include "model/SongData.h"
 #include "model/SwingPresetList.h"
-#include "shell/SessionLogger.h"
+#include "core/SessionLogger.h"
 
 namespace SetDataDetail
 {

@@ -1,7 +1,7 @@
 #include "model/SignalChainData.h"
 
 #include "hosting/StreamProcessorData.h"
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "model/AudioParticle.h"
 #include "model/MidiParticle.h"
 #include "model/ParticlePools.h"
@@ -11,8 +11,8 @@
 #include "model/VUMeterSink.h"
 #include "server/DataVar.h"
 #include "server/RequestVocabulary.h"
-#include "shell/AppGlobals.h"
-#include "views/Options.h"
+#include "core/AppGlobals.h"
+#include "core/Options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

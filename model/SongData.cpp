@@ -21,14 +21,14 @@
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
 #include "server/GraphTE.h"
-#include "hosting/XmlHelpers.h"
-#include "shell/FolderHelpers.h"
-#include "shell/NameChecks.h"
-#include "shell/Profiler.h"
-#include "shell/AppGlobals.h"
-#include "shell/SessionLogger.h"
-#include "shell/WorkerThreadPool.h"
-#include "views/Options.h"
+#include "core/XmlHelpers.h"
+#include "core/FolderHelpers.h"
+#include "core/NameChecks.h"
+#include "core/Profiler.h"
+#include "core/AppGlobals.h"
+#include "core/SessionLogger.h"
+#include "core/WorkerThreadPool.h"
+#include "core/Options.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "model/SwingPreset.h"
 
-#include "hosting/XmlHelpers.h"
-#include "shell/NumericCompare.h"
-#include "shell/SessionLogger.h"
-#include "shell/SharedConstants.h"
-#include "views/Options.h"
+#include "core/XmlHelpers.h"
+#include "core/NumericCompare.h"
+#include "core/SessionLogger.h"
+#include "core/SharedConstants.h"
+#include "core/Options.h"
 
 #include <cmath>
 

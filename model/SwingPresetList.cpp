@@ -1,7 +1,7 @@
 #include "model/SwingPresetList.h"
 
-#include "shell/Profiler.h"
-#include "shell/SharedConstants.h"
+#include "core/Profiler.h"
+#include "core/SharedConstants.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "audio/AudioInterfaceProcessor.h"
 #include "hosting/PluginPlayHead.h"
 #include "hosting/StreamProcessorData.h"
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "model/ClipSceneListData.h"
 #include "model/RackData.h"
 #include "model/SignalChainData.h"
@@ -19,12 +19,12 @@
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
 #include "server/ServerServices.h"
-#include "shell/AppGlobals.h"
-#include "shell/NameTexts.h"
-#include "shell/NumericCompare.h"
-#include "shell/SessionLogger.h"
-#include "shell/WorkerThreadPool.h"
-#include "views/Options.h"
+#include "core/AppGlobals.h"
+#include "core/NameTexts.h"
+#include "core/NumericCompare.h"
+#include "core/SessionLogger.h"
+#include "core/WorkerThreadPool.h"
+#include "core/Options.h"
 
 #include <array>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "model/ViewportData.h"
 
-#include "hosting/XmlHelpers.h"
-#include "shell/MusicalTime.h"
-#include "shell/NumericCompare.h"
+#include "core/XmlHelpers.h"
+#include "core/MusicalTime.h"
+#include "core/NumericCompare.h"
 
 #include <cmath>
 

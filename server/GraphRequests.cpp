@@ -2,7 +2,7 @@
 
 #include "server/GraphTE.h"
 #include "server/RequestVocabulary.h"
-#include "shell/AppGlobals.h"
+#include "core/AppGlobals.h"
 
 DataVar SendGraphRequest(int dataType, int dataFunction, DataVar value1, DataVar value2, DataVar value3)
 {

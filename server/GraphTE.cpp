@@ -9,11 +9,11 @@
 #include "server/DataVar.h"
 #include "server/GraphNotice.h"
 #include "server/RequestVocabulary.h"
-#include "shell/CustomMessage.h"
-#include "shell/FolderHelpers.h"
-#include "shell/Profiler.h"
-#include "shell/SessionLogger.h"
-#include "views/Options.h"
+#include "core/CustomMessage.h"
+#include "core/FolderHelpers.h"
+#include "core/Profiler.h"
+#include "core/SessionLogger.h"
+#include "core/Options.h"
 
 GraphTE* g_graph_server = nullptr;
 

@@ -2,7 +2,7 @@
 
 #include "server/GraphNotice.h"
 #include "server/GuiCallback.h"
-#include "shell/CustomMessage.h"
+#include "core/CustomMessage.h"
 
 namespace GuiCallbackBroadcasterDetail
 {

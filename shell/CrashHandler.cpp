@@ -2,11 +2,11 @@
 
 #include "platform/PlatformCrash.h"
 #include "platform/RegistryStore.h"
-#include "shell/FolderHelpers.h"
-#include "shell/SessionLogger.h"
-#include "shell/SharedConstants.h"
+#include "core/FolderHelpers.h"
+#include "core/SessionLogger.h"
+#include "core/SharedConstants.h"
 #include "shell/WindowTitle.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,13 +6,13 @@
 #include "shell/ProcessObjects.h"
 
 #include "server/RequestVocabulary.h"
-#include "shell/AppGlobals.h"
-#include "shell/CpuBenchmark.h"
+#include "core/AppGlobals.h"
+#include "core/CpuBenchmark.h"
 #include "shell/CrashHandler.h"
-#include "shell/SessionLogger.h"
-#include "shell/SystemInfo.h"
-#include "views/NotchOptions.h"
-#include "views/Options.h"
+#include "core/SessionLogger.h"
+#include "core/SystemInfo.h"
+#include "core/NotchOptions.h"
+#include "core/Options.h"
 
 #include <cstdio>
 #include <cstdlib>

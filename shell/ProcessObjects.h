@@ -4,8 +4,8 @@
 #include "audio/BMMidiDriverInterface.h"
 #include "audio/RewireChannelMessage.h"
 #include "hosting/ContainerSharedMemory.h"
-#include "shell/LoadedSampleBuffers.h"
-#include "shell/TabletModeState.h"
+#include "audio/LoadedSampleBuffers.h"
+#include "core/TabletModeState.h"
 
 #include <atomic>
 

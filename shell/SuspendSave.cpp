@@ -1,7 +1,7 @@
 #include "shell/SuspendSave.h"
 
 #include "model/SongData.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 SuspendSaveResult SaveSongOnSuspend(SongData* song)
 {

@@ -2,9 +2,9 @@
 
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformInstallation.h"
-#include "shell/ModeFlags.h"
-#include "shell/SharedConstants.h"
-#include "views/Options.h"
+#include "core/ModeFlags.h"
+#include "core/SharedConstants.h"
+#include "core/Options.h"
 
 namespace WindowTitleDetail
 {

@@ -1,6 +1,6 @@
 #include "views/MainWindowView.h"
 
-#include "shell/CustomMessage.h"
+#include "core/CustomMessage.h"
 #include "shell/HostApplication.h"
 
 MainWindowView::MainWindowView()

@@ -3,7 +3,7 @@
 
 #include "audio/AudioInterfaceProcessor.h"
 #include "common/TestAudioFiles.h"
-#include "shell/AppGlobals.h"
+#include "core/AppGlobals.h"
 
 #include <memory>
 

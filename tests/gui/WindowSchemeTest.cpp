@@ -2,7 +2,7 @@
 
 #include "gui/InterfaceMetrics.h"
 #include "gui/WindowScheme.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 namespace WindowSchemeTestSupport
 {

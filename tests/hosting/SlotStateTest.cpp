@@ -10,7 +10,7 @@
 #include "model/AudioParticlePool.h"
 #include "model/ParticlePools.h"
 #include "server/RequestVocabulary.h"
-#include "shell/FolderHelpers.h"
+#include "core/FolderHelpers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -4,8 +4,8 @@
 #include "common/TestHome.h"
 #include "model/PatternData.h"
 #include "model/TrackData.h"
-#include "shell/MusicalTime.h"
-#include "shell/WorkerThreadPool.h"
+#include "core/MusicalTime.h"
+#include "core/WorkerThreadPool.h"
 
 #include <vector>
 

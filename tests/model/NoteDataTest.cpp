@@ -6,7 +6,7 @@
 #include "server/RequestVocabulary.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include "shell/NumericCompare.h"
+#include "core/NumericCompare.h"
 
 #include <limits>
 

@@ -3,8 +3,8 @@
 #include "audio/PlayerTestFiles.h"
 #include "model/ClipPatternData.h"
 #include "model/PatternData.h"
-#include "shell/AppGlobals.h"
-#include "shell/WorkerThreadPool.h"
+#include "core/AppGlobals.h"
+#include "core/WorkerThreadPool.h"
 
 #include "common/TestHome.h"
 

@@ -9,7 +9,7 @@
 #include "model/TrackColourSource.h"
 #include "model/TrackData.h"
 #include "server/RequestVocabulary.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <functional>
 #include <vector>

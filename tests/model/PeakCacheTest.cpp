@@ -6,8 +6,8 @@
 #include "common/TestHome.h"
 #include "model/PeakData.h"
 #include "model/PeakScanner.h"
-#include "shell/AppGlobals.h"
-#include "shell/SharedConstants.h"
+#include "core/AppGlobals.h"
+#include "core/SharedConstants.h"
 
 namespace PeakCacheTestDetail
 {

@@ -3,7 +3,7 @@
 #include "common/TestHome.h"
 #include "model/ProjectData.h"
 #include "platform/MessagePump.h"
-#include "shell/WorkerThreadPool.h"
+#include "core/WorkerThreadPool.h"
 
 #include <juce_graphics/juce_graphics.h>
 

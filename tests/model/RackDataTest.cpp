@@ -7,7 +7,7 @@
 #include "model/TrackData.h"
 #include "server/DataVar.h"
 #include "server/RequestVocabulary.h"
-#include "shell/NumericCompare.h"
+#include "core/NumericCompare.h"
 
 #include <functional>
 

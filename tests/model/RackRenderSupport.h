@@ -6,7 +6,7 @@
 #include "model/IOBox.h"
 #include "model/ParticlePools.h"
 #include "model/SignalChainData.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <memory>
 #include <vector>

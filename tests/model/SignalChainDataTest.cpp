@@ -9,7 +9,7 @@
 #include "model/SignalChainData.h"
 #include "server/DataVar.h"
 #include "server/RequestVocabulary.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -10,7 +10,7 @@
 #include "model/SongData.h"
 #include "model/SwingPreset.h"
 #include "model/TrackData.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <cmath>
 #include <functional>

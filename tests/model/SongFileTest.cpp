@@ -5,7 +5,7 @@
 #include "common/TestHome.h"
 #include "hosting/InternalPluginFactory.h"
 #include "hosting/StreamProcessorData.h"
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "model/AutoTestData.h"
 #include "model/ClipSceneData.h"
 #include "model/ClipSceneListData.h"
@@ -20,7 +20,7 @@
 #include "model/SongData.h"
 #include "model/SwingPreset.h"
 #include "model/TrackData.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <functional>
 #include <set>

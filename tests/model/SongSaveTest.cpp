@@ -4,7 +4,7 @@
 #include "common/TestAudioFiles.h"
 #include "common/TestHome.h"
 #include "common/TestNotices.h"
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "model/AutoSaveTimer.h"
 #include "model/GlobalFileFlag.h"
 #include "model/LessonData.h"
@@ -20,10 +20,10 @@
 #include "server/GraphNotice.h"
 #include "server/GuiCallback.h"
 #include "server/RequestVocabulary.h"
-#include "shell/AppGlobals.h"
-#include "shell/FolderHelpers.h"
-#include "shell/WorkerThreadPool.h"
-#include "views/Options.h"
+#include "core/AppGlobals.h"
+#include "core/FolderHelpers.h"
+#include "core/WorkerThreadPool.h"
+#include "core/Options.h"
 
 #include <mutex>
 #include <utility>

@@ -3,7 +3,7 @@
 #include "common/TestHome.h"
 #include "model/SwingPreset.h"
 #include "model/SwingPresetList.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 namespace SwingPresetsTestDetail
 {

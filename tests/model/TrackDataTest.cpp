@@ -9,8 +9,8 @@
 #include "model/SignalChainData.h"
 #include "model/SongData.h"
 #include "model/TrackData.h"
-#include "shell/AppGlobals.h"
-#include "shell/WorkerThreadPool.h"
+#include "core/AppGlobals.h"
+#include "core/WorkerThreadPool.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -20,8 +20,8 @@
 #include "server/GraphTE.h"
 #include "server/GuiCallback.h"
 #include "server/RequestVocabulary.h"
-#include "shell/NumericCompare.h"
-#include "views/Options.h"
+#include "core/NumericCompare.h"
+#include "core/Options.h"
 
 #include <functional>
 #include <mutex>

@@ -8,8 +8,8 @@
 #include "server/DataVar.h"
 #include "server/GraphTE.h"
 #include "server/RequestVocabulary.h"
-#include "shell/FolderHelpers.h"
-#include "views/Options.h"
+#include "core/FolderHelpers.h"
+#include "core/Options.h"
 
 class GraphServerSongTest : public ::testing::Test
 {

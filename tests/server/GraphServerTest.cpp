@@ -11,9 +11,9 @@
 #include "server/GuiCallback.h"
 #include "server/RequestVocabulary.h"
 #include "server/ServerServices.h"
-#include "shell/AppGlobals.h"
-#include "shell/CustomMessage.h"
-#include "views/Options.h"
+#include "core/AppGlobals.h"
+#include "core/CustomMessage.h"
+#include "core/Options.h"
 
 #include <atomic>
 #include <climits>

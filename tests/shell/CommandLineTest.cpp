@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "shell/AppGlobals.h"
+#include "core/AppGlobals.h"
 #include "shell/CommandLine.h"
-#include "shell/CustomMessage.h"
+#include "core/CustomMessage.h"
 
 TEST(CommandLine, ScanPluginPath)
 {

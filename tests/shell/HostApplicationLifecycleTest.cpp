@@ -2,19 +2,19 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "hosting/XmlHelpers.h"
+#include "core/XmlHelpers.h"
 #include "model/SetData.h"
 #include "model/SongData.h"
 #include "server/DataVar.h"
 #include "server/GraphTE.h"
 #include "server/RequestVocabulary.h"
-#include "shell/AppGlobals.h"
-#include "shell/FolderHelpers.h"
+#include "core/AppGlobals.h"
+#include "core/FolderHelpers.h"
 #include "shell/HostApplication.h"
 #include "shell/ProcessObjects.h"
-#include "shell/SessionLogger.h"
+#include "core/SessionLogger.h"
 #include "shell/SuspendSave.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <vector>
 

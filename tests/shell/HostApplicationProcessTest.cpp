@@ -7,8 +7,8 @@
 #include "platform/InstanceLock.h"
 #include "platform/PlatformEnvironment.h"
 #include "platform/PlatformProcess.h"
-#include "shell/InstalledContent.h"
-#include "shell/LibraryLocations.h"
+#include "core/InstalledContent.h"
+#include "core/LibraryLocations.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "shell/AppGlobals.h"
-#include "shell/FolderHelpers.h"
+#include "core/AppGlobals.h"
+#include "core/FolderHelpers.h"
 #include "shell/HostApplication.h"
-#include "shell/InstalledContent.h"
-#include "shell/LibraryLocations.h"
-#include "shell/SessionLogger.h"
+#include "core/InstalledContent.h"
+#include "core/LibraryLocations.h"
+#include "core/SessionLogger.h"
 #include "audio/AudioStreamReaderThread.h"
 #include "gui/WindowScheme.h"
 #include "hosting/PluginScanManager.h"
@@ -16,8 +16,8 @@
 #include "model/SetData.h"
 #include "model/SignalChainPool.h"
 #include "server/GraphTE.h"
-#include "shell/InterfaceScaler.h"
-#include "shell/WorkerThreadPool.h"
+#include "gui/InterfaceScaler.h"
+#include "core/WorkerThreadPool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>

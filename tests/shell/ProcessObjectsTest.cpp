@@ -4,9 +4,9 @@
 #include "platform/PlatformEnvironment.h"
 #include "platform/PlatformTabletMode.h"
 #include "server/RequestVocabulary.h"
-#include "shell/CpuBenchmark.h"
+#include "core/CpuBenchmark.h"
 #include "shell/ProcessObjects.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 #include <algorithm>
 #include <vector>

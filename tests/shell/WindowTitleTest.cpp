@@ -2,7 +2,7 @@
 
 #include "common/TestHome.h"
 #include "shell/WindowTitle.h"
-#include "views/Options.h"
+#include "core/Options.h"
 
 // Keeps the options that these queries read, and puts them back afterwards.
 class WindowTitleOptions : public ::testing::Test

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "shell/AppGlobals.h"
-#include "shell/CustomMessage.h"
+#include "core/AppGlobals.h"
+#include "core/CustomMessage.h"
 #include "shell/HostApplication.h"
 #include "views/MainWindowView.h"
 

@@ -1,0 +1,44 @@
+#include "core/CustomMessage.h"
+
+#include "core/AppGlobals.h"
+#include "views/MainWindow.h"
+
+CustomMessage::CustomMessage(int commandIdToUse, int valueToUse, const juce::String& textToUse, void* dataToUse)
+    : commandId(commandIdToUse), value(valueToUse), text(textToUse), data(dataToUse)
+{
+}
+
+CustomMessage::~CustomMessage() = default;
+
+void PostCustomMessage(juce::MessageListener* listener, int commandId, int value, const juce::String& text)
+{
+    if (listener == nullptr)
+        return;
+    listener->postMessage(new CustomMessage(commandId, value, text, nullptr));
+}
+
+void PostCustomMessageWithData(juce::MessageListener* listener, int commandId, void* data)
+{
+    if (listener == nullptr)
+        return;
+    listener->postMessage(new CustomMessage(commandId, 0, {}, data));
+}
+
+namespace
+{
+std::atomic<juce::MessageListener*> customMessageTestView { nullptr };
+}
+
+juce::MessageListener* GetActiveMainWindowView()
+{
+    if (g_shutting_down.load())
+        return nullptr;
+    if (g_main_window != nullptr)
+        return g_main_window->GetMainWindowView();
+    return customMessageTestView.load();
+}
+
+void SetMainWindowViewForTesting(juce::MessageListener* listener)
+{
+    customMessageTestView.store(listener);
+}

@@ -1,0 +1,5 @@
+#include "core/TabletModeState.h"
+
+#include "platform/PlatformTabletMode.h"
+
+TabletModeState::TabletModeState() : lastSlateMode(PlatformTabletMode::IsConvertibleSlateMode()) {}

@@ -1,0 +1,218 @@
+#include "core/XmlHelpers.h"
+
+#include "core/XmlTextParser.h"
+
+#include <charconv>
+
+namespace XmlHelpersDetail
+{
+std::atomic<int> writeFaultAfterBytes { -1 };
+
+const juce::XmlElement* FirstChildNamed(const juce::XmlElement* element, const juce::String& tag)
+{
+    return element != nullptr ? element->getChildByName(tag) : nullptr;
+}
+} // namespace XmlHelpersDetail
+
+juce::String GetXmlElementText(const juce::XmlElement* element)
+{
+    if (element == nullptr)
+        return {};
+    if (const auto* first = element->getFirstChildElement(); first != nullptr && first->isTextElement())
+        return first->getText();
+    return {};
+}
+
+juce::String GetXmlChildText(const juce::XmlElement* element, const juce::String& tag)
+{
+    if (element == nullptr)
+        return {};
+    for (const auto* child : element->getChildWithTagNameIterator(tag))
+        if (const auto* first = child->getFirstChildElement(); first != nullptr && first->isTextElement())
+            return first->getText();
+    return {};
+}
+
+juce::String GetXmlChildTextOr(const juce::XmlElement* element, const juce::String& tag, const juce::String& defaultText)
+{
+    const auto* child = XmlHelpersDetail::FirstChildNamed(element, tag);
+    return child != nullptr ? GetXmlElementText(child) : defaultText;
+}
+
+double GetXmlChildDouble(const juce::XmlElement* element, const juce::String& tag, double defaultValue)
+{
+    const auto* child = XmlHelpersDetail::FirstChildNamed(element, tag);
+    return child != nullptr ? GetXmlElementText(child).getDoubleValue() : defaultValue;
+}
+
+int GetXmlChildInt(const juce::XmlElement* element, const juce::String& tag, int defaultValue)
+{
+    const auto* child = XmlHelpersDetail::FirstChildNamed(element, tag);
+    return child != nullptr ? GetXmlElementText(child).getIntValue() : defaultValue;
+}
+
+bool GetXmlChildBool(const juce::XmlElement* element, const juce::String& tag, bool defaultValue)
+{
+    const auto* child = XmlHelpersDetail::FirstChildNamed(element, tag);
+    return child != nullptr ? GetXmlElementText(child).getIntValue() != 0 : defaultValue;
+}
+
+juce::XmlElement* AddXmlChildElement(juce::XmlElement* parent, const juce::String& tag)
+{
+    return parent != nullptr ? parent->createNewChildElement(tag) : nullptr;
+}
+
+juce::XmlElement* AddXmlTextElement(juce::XmlElement* parent, const juce::String& tag, const juce::String& text)
+{
+    auto* child = AddXmlChildElement(parent, tag);
+    if (child != nullptr)
+        child->addTextElement(text);
+    return child;
+}
+
+juce::XmlElement* AddXmlBoolElement(juce::XmlElement* parent, const juce::String& tag, bool value)
+{
+    return AddXmlTextElement(parent, tag, value ? "1" : "0");
+}
+
+juce::XmlElement* AddXmlIntElement(juce::XmlElement* parent, const juce::String& tag, int value)
+{
+    return AddXmlTextElement(parent, tag, juce::String(value));
+}
+
+juce::String FormatXmlDouble(double value)
+{
+    char buffer[64] = {};
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer) - 1, value);
+    return juce::String(buffer, (size_t) (result.ptr - buffer));
+}
+
+juce::XmlElement* AddXmlDoubleElement(juce::XmlElement* parent, const juce::String& tag, double value)
+{
+    return AddXmlTextElement(parent, tag, FormatXmlDouble(value));
+}
+
+bool HasXmlChildElement(const juce::XmlElement* element, const juce::String& tag)
+{
+    return XmlHelpersDetail::FirstChildNamed(element, tag) != nullptr;
+}
+
+juce::String MakeXmlText(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (bytes == nullptr)
+        return {};
+
+    size_t i = 0;
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        i = 3;
+
+    static constexpr char replacement[] = "\xef\xbf\xbd";
+    std::string text;
+    text.reserve(size);
+    while (i < size)
+    {
+        const unsigned char lead = bytes[i];
+        if (lead > 0 && lead < 0x80)
+        {
+            text.push_back((char) lead);
+            ++i;
+            continue;
+        }
+
+        const size_t length = (lead >= 0xc2 && lead <= 0xdf) ? 2 : (lead >= 0xe0 && lead <= 0xef) ? 3
+                            : (lead >= 0xf0 && lead <= 0xf4) ? 4 : 0;
+        bool wellFormed = length > 0 && i + length <= size;
+        if (wellFormed)
+        {
+            // no overlong forms, no surrogates, nothing above U+10FFFF
+            const unsigned char second = bytes[i + 1];
+            if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f)
+                || (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second > 0x8f))
+                wellFormed = false;
+            for (size_t k = 1; k < length && wellFormed; ++k)
+                wellFormed = (bytes[i + k] & 0xc0) == 0x80;
+        }
+
+        if (wellFormed)
+        {
+            text.append(reinterpret_cast<const char*>(bytes + i), length);
+            i += length;
+        }
+        else
+        {
+            text.append(replacement, 3);
+            ++i;
+        }
+    }
+    return juce::String::fromUTF8(text.data(), (int) text.size());
+}
+
+juce::String ReadXmlFileText(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData(bytes))
+        return {};
+    return MakeXmlText(bytes.getData(), bytes.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> ParseXmlBytes(const void* data, size_t size)
+{
+    return XmlTextParser::Parse(MakeXmlText(data, size));
+}
+
+std::unique_ptr<juce::XmlElement> ReadXmlFile(const juce::File& file)
+{
+    const auto text = ReadXmlFileText(file);
+    return text.isNotEmpty() ? XmlTextParser::Parse(text) : nullptr;
+}
+
+bool WriteXmlFileWithBackup(const juce::XmlElement& element, const juce::File& file, bool keepBackup)
+{
+    const auto folder = file.getParentDirectory();
+    folder.createDirectory();
+
+    if (keepBackup && file.existsAsFile())
+    {
+        const auto backupFolder = folder.getChildFile("Backup");
+        backupFolder.createDirectory();
+        for (int n = 0;; ++n)
+        {
+            const auto backup = backupFolder.getChildFile(file.getFileName() + "." + juce::String(n) + ".backup");
+            if (!backup.exists())
+            {
+                file.copyFileTo(backup);
+                break;
+            }
+        }
+    }
+
+    const auto text = element.toString();
+    const auto* data = text.toRawUTF8();
+    auto size = (size_t) text.getNumBytesAsUTF8();
+
+    const int faultAfter = XmlHelpersDetail::writeFaultAfterBytes.load();
+    const bool failing = faultAfter >= 0;
+    if (failing)
+        size = juce::jmin(size, (size_t) faultAfter);
+
+    // The new document goes beside the file and replaces it only once it is complete.
+    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (out.failedToOpen() || !out.write(data, size))
+            return false;
+        out.flush();
+        if (!out.getStatus().wasOk())
+            return false;
+    }
+    if (failing)
+        return false; // the write broke off: the temporary file goes, the old file stays
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+void SetXmlWriteFaultForTesting(int failAfterBytes)
+{
+    XmlHelpersDetail::writeFaultAfterBytes = failAfterBytes;
+}

@@ -1,5 +1,0 @@
-#include "shell/TabletModeState.h"
-
-#include "platform/PlatformTabletMode.h"
-
-TabletModeState::TabletModeState() : lastSlateMode(PlatformTabletMode::IsConvertibleSlateMode()) {}
