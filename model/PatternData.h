@@ -244,8 +244,8 @@ public:
     // Suppression cleared on every note, no release running, start queued and stop not.
     void ResetPlayback();
     void ClearSuppressPlayback();
-    // The pattern beat of a song beat (see the .cpp); wrapToLoopEnd gives a result on the loop
-    // start as the loop end.
+    // The pattern beat of a song beat (see PatternDataPlayback.cpp); wrapToLoopEnd gives a result
+    // on the loop start as the loop end.
     double SongToPatternBeat(double songBeat, bool wrapToLoopEnd) const;
     // "active" (an audio pattern's player arrives with the audio code).
     bool IsActiveForPlayback() const                { return active; }
@@ -533,9 +533,10 @@ public:
     // Lengths above 0: every selected note ends length after its start, then the selected notes'
     // overlaps are resolved.
     void SetSelectedNotesLength(double length);
-    // Moves the selection (see the .cpp). focus is the note the move refers to (null: none); x is
-    // its new start (absolute) or the distance (relative); snap rounds to "grid_size". Returns
-    // whether a note did not land where asked (for a relative move: whether x is not 0).
+    // Moves the selection (see PatternDataEditing.cpp). focus is the note the move refers to
+    // (null: none); x is its new start (absolute) or the distance (relative); snap rounds to
+    // "grid_size". Returns whether a note did not land where asked (for a relative move: whether
+    // x is not 0).
     bool MoveSelectedNotes(NoteData* focus, double x, bool absolute, bool snap);
     // MoveSelectedNotes, then NotifyChanged (true).
     bool MoveSelectedNotesAndNotify(NoteData* focus, double x, bool absolute, bool snap);
@@ -572,7 +573,7 @@ public:
     // SplitAt, the right-hand pattern handed to the pattern's track. Null while the pattern
     // records, without a track, or when SplitAt gives nothing.
     static Ptr SplitTrackPatternAt(PatternData* pattern, double x);
-    // Takes in the notes of a pattern that starts at or after this one (see the .cpp).
+    // Takes in the notes of a pattern that starts at or after this one (see PatternDataEditing.cpp).
     void AppendPattern(const PatternData* other);
     // A deep copy with every loop pass written out as notes and "loop" off.
     Ptr CreateUnrolledCopy() const;
@@ -741,7 +742,7 @@ public:
     static bool IsInWritableFolder(const juce::File& file);
 
     // Worker-pool thread: runs the operation of the pending kind (kind 3 is not run here yet: see
-    // the .cpp), then clears the kind unless another was scheduled meanwhile.
+    // PatternDataFiles.cpp), then clears the kind unless another was scheduled meanwhile.
     JobStatus runJob() override;
     int GetPendingJob() const                       { return pendingJob.load(); }
 
@@ -995,8 +996,8 @@ private:
     // Time stretching is not built yet: the stretch settings are kept and written back, and the
     // file plays at its own speed.
 public:
-    // Loads the pattern's audio (see the .cpp for the steps). False for an empty path or a file
-    // that does not exist (the previous player stays).
+    // Loads the pattern's audio (see PatternDataAudio.cpp for the steps). False for an empty path
+    // or a file that does not exist (the previous player stays).
     bool LoadAudioFile(const juce::String& path, bool restoring, double gain, double pan, double tempo,
                        bool timestretching, bool preservePitch, double fileBpm, double pitchRatio,
                        double fineOffset, bool reverse, bool extra);

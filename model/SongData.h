@@ -451,9 +451,9 @@ public:
     // "auto_test.xml" when the song carries a test record). The audio graph is bypassed while it
     // is built; the song counts as saved and unmodified and takes the file's name.
     std::unique_ptr<juce::XmlElement> CreateXml(const juce::File& file);
-    // Reads the element into this song (see the .cpp for the steps). file is the one the element
-    // came from; an empty file reads without side files. False only when the base attributes
-    // cannot be read; the song then holds only its main track.
+    // Reads the element into this song (see SongDataXml.cpp for the steps). file is the one the
+    // element came from; an empty file reads without side files. False only when the base
+    // attributes cannot be read; the song then holds only its main track.
     bool Load(const juce::XmlElement* element, const juce::File& file);
     // False when the last Load failed its base read or left a rack, sub-track master, output
     // track or send uid of the file unresolved (what may be deleted as unused is then unknown).
