@@ -7,7 +7,7 @@ set(TESSARO_PCH_GUI  ${CMAKE_SOURCE_DIR}/pch/GuiPch.h)
 
 function(tessaro_library name layer folder)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX "/(Main|ProcessObjects)\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "/(Main\\.cpp|[A-Za-z]*ProcessObjects\\.cpp)$")
     if(NOT sources)  # a folder whose first code has not come yet
         set(sources ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
         file(WRITE ${sources} "// no sources yet\n")
@@ -21,14 +21,15 @@ function(tessaro_library name layer folder)
                                              UNITY_BUILD_UNIQUE_ID TESSARO_UNITY_ID)
 endfunction()
 
-# tessaro_test(<target> LIBS <libs...> SOURCES <files...>): one GoogleTest program of a folder.
+# tessaro_test(<target> LINK <libraries...> SOURCES <files...>): one GoogleTest program of a
+# folder, linking only the layers of that folder and below.
 function(tessaro_test name)
-    cmake_parse_arguments(T "" "" "SOURCES" ${ARGN})
+    cmake_parse_arguments(T "" "" "LINK;SOURCES" ${ARGN})
     if(NOT T_SOURCES)
         return()
     endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE tessaro_process_objects tessaro_testmain ${TESSARO_LINK_GROUP} juce_mods)
+    target_link_libraries(${name} PRIVATE tessaro_testmain ${T_LINK})
     target_precompile_headers(${name} REUSE_FROM tessaro_testmain)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSARO_UNITY} UNITY_BUILD_BATCH_SIZE 16
                                              UNITY_BUILD_UNIQUE_ID TESSARO_UNITY_ID)

@@ -1,7 +1,6 @@
 #include "core/CustomMessage.h"
 
 #include "core/AppGlobals.h"
-#include "views/MainWindow.h"
 
 CustomMessage::CustomMessage(int commandIdToUse, int valueToUse, const juce::String& textToUse, void* dataToUse)
     : commandId(commandIdToUse), value(valueToUse), text(textToUse), data(dataToUse)
@@ -27,14 +26,21 @@ void PostCustomMessageWithData(juce::MessageListener* listener, int commandId, v
 namespace
 {
 std::atomic<juce::MessageListener*> customMessageTestView { nullptr };
+std::atomic<MainWindowViewReader> mainWindowViewReader { nullptr };
+} // namespace
+
+void InstallMainWindowViewReader(MainWindowViewReader reader)
+{
+    mainWindowViewReader.store(reader);
 }
 
 juce::MessageListener* GetActiveMainWindowView()
 {
     if (g_shutting_down.load())
         return nullptr;
-    if (g_main_window != nullptr)
-        return g_main_window->GetMainWindowView();
+    const auto reader = mainWindowViewReader.load();
+    if (auto* view = reader != nullptr ? reader() : nullptr)
+        return view;
     return customMessageTestView.load();
 }
 

@@ -26,5 +26,9 @@ void PostCustomMessageWithData(juce::MessageListener* listener, int commandId, v
 // g_shutting_down is set, so that messages aimed at it are dropped then.
 juce::MessageListener* GetActiveMainWindowView();
 
+// The interface installs the reader of its main window's view (null while there is none).
+using MainWindowViewReader = juce::MessageListener* (*)();
+void InstallMainWindowViewReader(MainWindowViewReader reader);
+
 // Test hook: what GetActiveMainWindowView answers while no main window exists.
 void SetMainWindowViewForTesting(juce::MessageListener* listener);

@@ -23,14 +23,6 @@ bool IsHomeScreenDisabled();  // opens a new song instead of the home screen
 // The caller passes whether the device is among the MIDI devices and the options' audio device.
 bool IsQV3AudioInterfaceInUse(bool integratedDeviceConnected, const juce::String& audioDeviceName);
 
-// The event comes from the pointer source with index 0 (the mouse, or the first finger); further
-// touch points give false. Drag handlers that move viewports and values ignore the others.
-bool IsPrimaryMouseSource(const juce::MouseEvent& event);
-
-// The data type of the object that owns objects of the given data type (a track's is the song's,
-// a note's the pattern's, ...); a type without an owner in the table maps to itself.
-int GetOwnerDataType(int dataTypeId);
-
 //==============================================================================
 // The system touch keyboard, shown while the program's text editor control has the keyboard
 // focus when the on-screen keyboard mode is on. The caller passes whether the graph server

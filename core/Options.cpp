@@ -1,7 +1,6 @@
 #include "core/Options.h"
 
-#include "gui/InterfaceMetrics.h"
-#include "gui/WindowScheme.h"
+#include "core/InterfaceMetrics.h"
 #include "core/XmlHelpers.h"
 #include "core/XmlTextParser.h"
 #include "platform/PlatformAudio.h"
@@ -10,12 +9,11 @@
 #include "core/AppGlobals.h"
 #include "core/FolderHelpers.h"
 #include "core/FolderMoves.h"
-#include "gui/InterfaceScaler.h"
+#include "core/InterfaceScale.h"
 #include "core/LibraryLocations.h"
 #include "core/SecretProtection.h"
 #include "core/SessionLogger.h"
 #include "core/SharedConstants.h"
-#include "views/MainWindow.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_graphics/juce_graphics.h>
@@ -108,7 +106,7 @@ struct LoadFacts
     int controlHeight = 0;            // the window scheme's standard control height H
     int minPatternEditorHeight = 0;
     int minKeyboardHeight = 0;
-    double largestScaleFactor = InterfaceScaler::initialMaxScaleFactor;
+    double largestScaleFactor = InterfaceScale::initialMaxScaleFactor;
     int logicalProcessors = 1;
     bool containerProgramPresent = false;
     juce::File desktopFolder;
@@ -1145,12 +1143,12 @@ LoadFacts GatherLoadFacts(const Options::AudioDeviceTypeList& deviceTypes)
 {
     LoadFacts facts;
     const InterfaceMetrics scaleOne;
-    const auto& metrics = g_scheme != nullptr ? g_scheme->metrics : scaleOne;
+    const auto* live = InterfaceScale::GetLiveMetrics();
+    const auto& metrics = live != nullptr ? *live : scaleOne;
     facts.controlHeight = metrics.rowHeight;
     facts.minKeyboardHeight = metrics.onscreenKeyboardHeight;
     facts.minPatternEditorHeight = 0; // the window scheme defines no minimum pattern-editor height yet
-    facts.largestScaleFactor = g_interface_scaler != nullptr ? g_interface_scaler->GetMaxScaleFactor()
-                                                             : InterfaceScaler::initialMaxScaleFactor;
+    facts.largestScaleFactor = InterfaceScale::GetMaxScaleFactor();
     facts.logicalProcessors = juce::jmax(1, juce::SystemStats::getNumCpus());
     facts.containerProgramPresent = PlatformFolders::GetApplicationFolder()
                                         .getChildFile(juce::String(containerProgramName)
@@ -1167,12 +1165,14 @@ SaveFacts GatherSaveFacts(const Options& o)
 {
     SaveFacts facts;
     // The window is asked only on the message thread: another thread must not touch it.
-    if (g_main_window != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+    Options::MainWindowPlacement placement;
+    if (o.mainWindowPlacementSource && juce::MessageManager::existsAndIsCurrentThread()
+        && o.mainWindowPlacementSource(placement))
     {
         facts.mainWindowKnown = true;
-        facts.kioskMode = juce::Desktop::getInstance().getKioskModeComponent() != nullptr;
-        facts.mainWindowMaximised = g_main_window->isFullScreen();
-        facts.mainWindowBounds = g_main_window->getBounds();
+        facts.kioskMode = placement.kioskMode;
+        facts.mainWindowMaximised = placement.maximised;
+        facts.mainWindowBounds = { placement.x, placement.y, placement.width, placement.height };
     }
     facts.displayTotalArea = ToRectangle(g_display_total_area);
     facts.engineBufferSize = o.engineBufferSizeSource ? o.engineBufferSizeSource() : 0;
@@ -1676,7 +1676,7 @@ juce::String Options::ChooseDefaultAudioDevice(bool audioGraphAvailable, const A
 
 double Options::RoundLoadedScale(double value, double largestScaleFactor)
 {
-    const double rounded = RoundScaleFactor(value); // two decimals; 0 when not a positive number
+    const double rounded = InterfaceScale::RoundScaleFactor(value); // two decimals; 0 when not a positive number
     if (rounded <= 0.0)
         return 0.0;
     const double stepped = largestScaleFactor >= 1.0 ? std::floor(rounded * 10.0 + 1.0e-9) * 0.1

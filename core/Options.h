@@ -400,6 +400,16 @@ public:
     std::function<int()> engineBufferSizeSource;
     std::function<bool()> languageAdminSource;
 
+    // The main window as a save records it. The interface installs the source; it is asked only
+    // on the message thread and answers false while there is no main window.
+    struct MainWindowPlacement
+    {
+        bool kioskMode = false;
+        bool maximised = false;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::function<bool(MainWindowPlacement&)> mainWindowPlacementSource;
+
     //==============================================================================
     // Library folder and its sub-folders.
     juce::File library_directory;

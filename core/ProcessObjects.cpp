@@ -1,25 +1,23 @@
-// The process-wide objects that exist before the main function, in their fixed order. Each
-// object below is constructed in the order of its definition and destroyed in the reverse order
-// after the main function returns; the order marks between them record both. Keep every object
-// of the list in this file, in this order, and give none of them a constructor that reads an
-// object of another file (function-local statics and compile-time constants are fine).
-#include "shell/ProcessObjects.h"
+// The process-wide objects of the core layer and the order marks that every layer's rows record.
+// Each object below is built on its row of the fixed order (TESSARO_PROCESS_OBJECT_ROW) and
+// destroyed in the reverse order after the main function returns; the order mark before each row
+// records both. The engine's rows are in audio/EngineProcessObjects.cpp, the shell's in
+// shell/ShellProcessObjects.cpp. Give no object a constructor that reads an object of another
+// file (function-local statics and compile-time constants are fine).
+#include "core/ProcessObjects.h"
 
-#include "server/RequestVocabulary.h"
 #include "core/AppGlobals.h"
 #include "core/CpuBenchmark.h"
-#include "shell/CrashHandler.h"
-#include "core/SessionLogger.h"
-#include "core/SystemInfo.h"
 #include "core/NotchOptions.h"
 #include "core/Options.h"
+#include "core/SystemInfo.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace ProcessObjectsDetail
 {
-// Constant-initialised: valid before any constructor of this file runs.
+// Constant-initialised: valid before any constructor of any row runs.
 int orderEvents[ProcessObjects::kMaxOrderEvents] {};
 int orderEventCount = 0;
 
@@ -42,8 +40,6 @@ void WriteExitRecord()
         std::fclose(file);
     }
 }
-
-bool FillRewireChannelMessages();
 } // namespace ProcessObjectsDetail
 
 ProcessObjects::OrderMark::OrderMark(int markNumber) : number(markNumber)
@@ -69,96 +65,54 @@ int ProcessObjects::GetOrderEvent(int index)
                                                                                   : 0;
 }
 
-ProcessObjects::DataNameTables::DataNameTables()
-{
-    InitDataNameTables();
-}
-
-ProcessObjects::CrashHandlerInstaller::CrashHandlerInstaller()
-{
-    InstallCrashHandler();
-}
-
 //==============================================================================
-// The objects, in their order. Rows 4 and 5 (the copied colour and scheme of the colour editors),
-// 7 (the lessons' step-name converter), 10 (the high-score lists) and 25 (the ReWire deferred
-// reset-position thread) take their places here when their classes arrive.
+// The core rows. Rows 4 and 5 (the copied colour and scheme of the colour editors), 7 (the
+// lessons' step-name converter), 10 (the high-score lists) and 25 (the ReWire deferred
+// reset-position thread) take their places when their classes arrive.
+static const ProcessObjects::OrderMark processObjectsMark1 TESSARO_PROCESS_OBJECT_ROW(1) { 1 };
+juce::String g_update_prompt_text TESSARO_PROCESS_OBJECT_ROW(1);
 
-static const ProcessObjects::OrderMark processObjectsMark1 { 1 };
-juce::String g_update_prompt_text;
-static const ProcessObjects::OrderMark processObjectsMark2 { 2 };
-juce::String g_update_change_log;
-static const ProcessObjects::OrderMark processObjectsMark3 { 3 };
-juce::File g_color_scheme_editor_file;
-static const ProcessObjects::OrderMark processObjectsMark6 { 6 };
-juce::String g_integrated_device_input_name;
-juce::String g_integrated_device_output_name;
-static const ProcessObjects::OrderMark processObjectsMark8 { 8 };
-juce::Array<float> g_band_limited_step_table;
-juce::Array<float> g_band_limited_ramp_table;
-static const ProcessObjects::OrderMark processObjectsMark9 { 9 };
-ProcessObjects::DataNameTables g_data_name_tables;
+static const ProcessObjects::OrderMark processObjectsMark2 TESSARO_PROCESS_OBJECT_ROW(2) { 2 };
+juce::String g_update_change_log TESSARO_PROCESS_OBJECT_ROW(2);
 
-// The crash handler goes in before everything that follows.
-static const ProcessObjects::OrderMark processObjectsMark11 { 11 };
-const ProcessObjects::CrashHandlerInstaller g_crash_handler_installer;
-static const ProcessObjects::OrderMark processObjectsMark12 { 12 };
-SampleBufferList g_loaded_sample_buffers;
-static const ProcessObjects::OrderMark processObjectsMark13 { 13 };
-SampleBufferList g_prepared_sample_buffers;
-static const ProcessObjects::OrderMark processObjectsMark14 { 14 };
-Options g_options;
-static const ProcessObjects::OrderMark processObjectsMark15 { 15 };
-std::atomic<int> g_notch_setting { 0 };
-static const ProcessObjects::OrderMark processObjectsMark16 { 16 };
-juce::String g_system_info_query;
-static const ProcessObjects::OrderMark processObjectsMark17 { 17 };
-juce::String g_launch_store_page { "Home" };
-static const ProcessObjects::OrderMark processObjectsMark18 { 18 };
-juce::String g_cpu_analysis_text;
-static const ProcessObjects::OrderMark processObjectsMark19 { 19 };
-juce::OwnedArray<CpuRecord> g_cpu_list;
-static const ProcessObjects::OrderMark processObjectsMark20 { 20 };
-TabletModeState g_tablet_mode_state;
-static const ProcessObjects::OrderMark processObjectsMark21 { 21 };
-BMMidiDriverInterface g_midi_driver_interfaces[g_max_midi_driver_interfaces];
-int g_midi_driver_interface_count = 0;
-BMMidiDriverInterface g_midi_driver_interface;
-static const ProcessObjects::OrderMark processObjectsMark22 { 22 };
-ContainerSharedMemory g_fxb_shared_memory = CreateFxbSharedMemory();
-static const ProcessObjects::OrderMark processObjectsMark23 { 23 };
-ContainerSharedMemory g_startup_shared_memory = CreateStartupSharedMemory();
-static const ProcessObjects::OrderMark processObjectsMark24 { 24 };
-RewireChannelMessage g_rewire_channel_messages[g_rewire_channel_message_count];
-[[maybe_unused]] static const bool processObjectsRewireFilled = ProcessObjectsDetail::FillRewireChannelMessages();
-static const ProcessObjects::OrderMark processObjectsMarkEnd { ProcessObjects::kEndMark };
+static const ProcessObjects::OrderMark processObjectsMark3 TESSARO_PROCESS_OBJECT_ROW(3) { 3 };
+juce::File g_color_scheme_editor_file TESSARO_PROCESS_OBJECT_ROW(3);
 
-//==============================================================================
-bool ProcessObjectsDetail::FillRewireChannelMessages()
-{
-    for (auto& message : g_rewire_channel_messages)
-    {
-        message.messageCode = RewireChannelMessage::kAudioChannelCode;
-        message.channel = 0;
-        message.sampleCount = 0;
-    }
-    return true;
-}
+static const ProcessObjects::OrderMark processObjectsMark6 TESSARO_PROCESS_OBJECT_ROW(6) { 6 };
+juce::String g_integrated_device_input_name TESSARO_PROCESS_OBJECT_ROW(6);
+juce::String g_integrated_device_output_name TESSARO_PROCESS_OBJECT_ROW(6);
 
-void CloseMidiDriverInterfaces()
-{
-    const int inUse = juce::jlimit(0, g_max_midi_driver_interfaces, g_midi_driver_interface_count);
-    for (int i = 0; i < inUse; ++i)
-        g_midi_driver_interfaces[i].Disconnect();
-    g_midi_driver_interface.Disconnect();
-    g_midi_driver_interface_count = 0;
-}
+static const ProcessObjects::OrderMark processObjectsMark8 TESSARO_PROCESS_OBJECT_ROW(8) { 8 };
+juce::Array<float> g_band_limited_step_table TESSARO_PROCESS_OBJECT_ROW(8);
+juce::Array<float> g_band_limited_ramp_table TESSARO_PROCESS_OBJECT_ROW(8);
 
-void ProcessObjects::LogStartupProblems()
-{
-    for (auto* block : { &g_fxb_shared_memory, &g_startup_shared_memory })
-        if (!block->IsMapped())
-            LogSessionMessage(juce::String("Cannot open shared memory \"") + block->GetName()
-                                  + "\": " + block->GetOpenError() + "; plug-ins cannot run in the container",
-                              "ProcessObjects::LogStartupProblems()");
-}
+// Row 9 (the data name tables), row 11 (the crash handler) and rows 12 and 13 (the sample-buffer
+// lists) belong to the engine and the shell.
+
+static const ProcessObjects::OrderMark processObjectsMark14 TESSARO_PROCESS_OBJECT_ROW(14) { 14 };
+Options g_options TESSARO_PROCESS_OBJECT_ROW(14);
+
+static const ProcessObjects::OrderMark processObjectsMark15 TESSARO_PROCESS_OBJECT_ROW(15) { 15 };
+std::atomic<int> g_notch_setting TESSARO_PROCESS_OBJECT_ROW(15) { 0 };
+
+static const ProcessObjects::OrderMark processObjectsMark16 TESSARO_PROCESS_OBJECT_ROW(16) { 16 };
+juce::String g_system_info_query TESSARO_PROCESS_OBJECT_ROW(16);
+
+static const ProcessObjects::OrderMark processObjectsMark17 TESSARO_PROCESS_OBJECT_ROW(17) { 17 };
+juce::String g_launch_store_page TESSARO_PROCESS_OBJECT_ROW(17) { "Home" };
+
+static const ProcessObjects::OrderMark processObjectsMark18 TESSARO_PROCESS_OBJECT_ROW(18) { 18 };
+juce::String g_cpu_analysis_text TESSARO_PROCESS_OBJECT_ROW(18);
+
+static const ProcessObjects::OrderMark processObjectsMark19 TESSARO_PROCESS_OBJECT_ROW(19) { 19 };
+juce::OwnedArray<CpuRecord> g_cpu_list TESSARO_PROCESS_OBJECT_ROW(19);
+
+static const ProcessObjects::OrderMark processObjectsMark20 TESSARO_PROCESS_OBJECT_ROW(20) { 20 };
+TabletModeState g_tablet_mode_state TESSARO_PROCESS_OBJECT_ROW(20);
+
+// Rows 21 to 24 (the MIDI driver interfaces, the container link's shared blocks and the ReWire
+// message records) belong to the engine.
+
+static const ProcessObjects::OrderMark processObjectsMarkEnd TESSARO_PROCESS_OBJECT_ROW(ProcessObjects::kEndMark) {
+    ProcessObjects::kEndMark
+};

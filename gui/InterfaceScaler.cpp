@@ -30,7 +30,16 @@ void LogRecreateStep(const juce::String& step)
 } // namespace InterfaceScalerDetail
 
 //==============================================================================
-InterfaceScaler::InterfaceScaler() = default;
+InterfaceScaler::InterfaceScaler()
+{
+    // Code below the interface reads the scale through these (the readers look at g_interface_scaler).
+    InterfaceScale::Readers readers;
+    readers.scaleFactor = &InterfaceScaler::GetScaleFactor;
+    readers.maxScaleFactor = [] {
+        return g_interface_scaler != nullptr ? g_interface_scaler->GetMaxScaleFactor() : initialMaxScaleFactor;
+    };
+    InterfaceScale::InstallReaders(readers);
+}
 
 InterfaceScaler::~InterfaceScaler()
 {
@@ -223,8 +232,3 @@ void CalculateMaxScaleFactor()
     g_interface_scaler->CalculateMaxScaleFactor(g_display_view_area, minimum.width, minimum.height);
 }
 
-double RoundScaleFactor(double value)
-{
-    const auto rounded = std::floor(value * 100.0 + 0.5) / 100.0;
-    return InterfaceScalerDetail::IsScaleSet(rounded) ? rounded : 0.0;
-}

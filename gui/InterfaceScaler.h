@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "core/InterfaceScale.h"
+
 struct DisplayArea;
 
 //==============================================================================
@@ -61,7 +63,7 @@ public:
 
     static constexpr double minimumScaleFactor = 0.7;
     static constexpr double largeDisplayMinScaleFactor = 1.0;
-    static constexpr double initialMaxScaleFactor = 3.0;  // until the display is measured
+    static constexpr double initialMaxScaleFactor = InterfaceScale::initialMaxScaleFactor;  // until the display is measured
     static constexpr double standardDpi = 96.0;
 
 private:
@@ -102,6 +104,4 @@ void SetDefaultScale(double scale);
 // the window scheme's minimum layout size; nothing without g_interface_scaler or g_scheme.
 void CalculateMaxScaleFactor();
 
-// The value rounded to two decimals. The options loader applies it to ui_scale; a value that is
-// not a positive number gives 0, "not set".
-double RoundScaleFactor(double value);
+// RoundScaleFactor (two decimals; 0 for "not set") is in core/InterfaceScale.h.

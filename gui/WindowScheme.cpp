@@ -1,10 +1,18 @@
 #include "gui/WindowScheme.h"
 
+#include "core/InterfaceScale.h"
+
 #include <cmath>
 
 WindowScheme* g_scheme = nullptr;
 
-WindowScheme::WindowScheme() = default;
+WindowScheme::WindowScheme()
+{
+    // Code below the interface reads the live metrics through this (the reader looks at g_scheme).
+    InterfaceScale::Readers readers;
+    readers.liveMetrics = []() -> const InterfaceMetrics* { return g_scheme != nullptr ? &g_scheme->metrics : nullptr; };
+    InterfaceScale::InstallReaders(readers);
+}
 
 WindowScheme::~WindowScheme() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <juce_core/juce_core.h>
 
-#include "gui/InterfaceMetrics.h"
+#include "core/InterfaceMetrics.h"
 
 //==============================================================================
 // The single holder of the interface's look: the interface metrics that follow from the

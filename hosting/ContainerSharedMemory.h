@@ -39,7 +39,7 @@ static_assert(g_startup_name_offset + g_startup_name_capacity == g_startup_share
 
 // One of the two blocks, mapped for the life of the process, with the in-process lock that the
 // state operations hold across a whole container command. Built before the main function (see
-// shell/ProcessObjects.h); when the block cannot be opened or made the object stays unmapped,
+// audio/EngineProcessObjects.h); when the block cannot be opened or made the object stays unmapped,
 // every transfer through it fails, and GetOpenError() tells why (start-up logs it).
 class ContainerSharedMemory
 {

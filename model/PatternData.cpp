@@ -15,7 +15,7 @@
 #include "server/RequestVocabulary.h"
 #include "server/ServerServices.h"
 #include "core/AppGlobals.h"
-#include "gui/InterfaceScaler.h"
+#include "core/InterfaceScale.h"
 #include "core/WorkerThreadPool.h"
 #include "core/NumericCompare.h"
 #include "core/Options.h"
@@ -83,7 +83,7 @@ void PatternData::Initialise()
     for (auto& cursor : noteCursors)
         cursor = -1;
 
-    const int standardRow = juce::roundToInt(PatternDataDetail::standardRowHeightAtScaleOne * InterfaceScaler::GetScaleFactor());
+    const int standardRow = juce::roundToInt(PatternDataDetail::standardRowHeightAtScaleOne * InterfaceScale::GetScaleFactor());
     ComputeKeyHeightLimits(standardRow, standardRow, minimumKeyHeight, maximumKeyHeight);
 
     random.setSeed(242);

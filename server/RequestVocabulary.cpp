@@ -803,3 +803,34 @@ juce::String DescribeDataRequest(int dataType, int dataFunction)
     return RequestVocabularyDetail::ReadableWords(DataTypeName(dataType)) + " "
            + RequestVocabularyDetail::ReadableWords(DataFunctionName(dataFunction));
 }
+
+//==============================================================================
+namespace RequestVocabularyOwners
+{
+struct OwnerEntry
+{
+    int type;
+    int owner;
+};
+
+constexpr OwnerEntry ownerTable[] = {
+    { DT_SONG, DT_SET },
+    { DT_TRACK, DT_SONG },
+    { DT_PATTERN, DT_TRACK },
+    { DT_NOTE, DT_PATTERN },
+    { DT_PATTERN_AUTOMATION_CURVE, DT_PATTERN },
+    { DT_SIGNAL_CHAIN, DT_RACK },
+    { DT_STREAM_PROCESSOR, DT_SIGNAL_CHAIN },
+    { DT_LIVE_CONTROL, DT_LIVE_CONTROL_SURFACE },
+    { DT_PLUGIN, DT_STREAM_PROCESSOR },
+    { DT_PLUGIN_PROGRAM, DT_STREAM_PROCESSOR },
+};
+} // namespace RequestVocabularyOwners
+
+int GetOwnerDataType(int dataTypeId)
+{
+    for (const auto& entry : RequestVocabularyOwners::ownerTable)
+        if (entry.type == dataTypeId)
+            return entry.owner;
+    return dataTypeId;
+}

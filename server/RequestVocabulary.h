@@ -700,3 +700,7 @@ int DataFunctionIdFromText(const juce::String& text);
 // "TRACK MUTE" when no translation applies. An id without a name or outside the table adds
 // the empty text.
 juce::String DescribeDataRequest(int dataType, int dataFunction);
+
+// The data type of the object that owns objects of the given data type (a track's is the song's,
+// a note's the pattern's, ...); a type without an owner in the table maps to itself.
+int GetOwnerDataType(int dataTypeId);

@@ -38,10 +38,11 @@
 #include "shell/SuspendSave.h"
 #include "core/SystemInfo.h"
 #include "shell/CrashHandler.h"
-#include "shell/ProcessObjects.h"
+#include "audio/EngineProcessObjects.h"
 #include "shell/WindowTitle.h"
 #include "core/WorkerThreadPool.h"
 #include "views/MainWindow.h"
+#include "views/MainWindowView.h"
 #include "core/Options.h"
 
 namespace
@@ -169,7 +170,7 @@ void HostApplication::initialise(const juce::String& commandLine)
     }
 
     SessionLogger::Create();
-    ProcessObjects::LogStartupProblems();
+    LogEngineStartupProblems();
     if (g_cpu_analysis_text.isNotEmpty())
         WriteSessionLogLine(g_cpu_analysis_text.trimEnd(), "HostApplication::initialise()");
     StartAudioThreadSwitchLog();
@@ -219,6 +220,7 @@ void HostApplication::initialise(const juce::String& commandLine)
 
     g_interface_scaler = new InterfaceScaler();
     g_scheme = new WindowScheme();
+    InstallInterfaceHooks();
 
     g_host_app = this;
     CalculateMaxScaleFactor();
@@ -522,6 +524,24 @@ void HostApplication::PeakScannerMouse::mouseUp(const juce::MouseEvent&)
 {
     if (g_peak_scanner != nullptr)
         g_peak_scanner->MouseButtonUp();
+}
+
+//==============================================================================
+void HostApplication::InstallInterfaceHooks()
+{
+    g_options.mainWindowPlacementSource = [](Options::MainWindowPlacement& placement) {
+        if (g_main_window == nullptr)
+            return false;
+        placement.kioskMode = juce::Desktop::getInstance().getKioskModeComponent() != nullptr;
+        placement.maximised = g_main_window->isFullScreen();
+        const auto bounds = g_main_window->getBounds();
+        placement.x = bounds.getX();
+        placement.y = bounds.getY();
+        placement.width = bounds.getWidth();
+        placement.height = bounds.getHeight();
+        return true;
+    };
+    MainWindowView::InstallExitPreparation(&PrepareForExit);
 }
 
 //==============================================================================

@@ -56,12 +56,14 @@ public:
     // their rows in place.
     static juce::StringArray GetShutdownStepNames();
 
+    // The hooks through which code below the interface reaches the interface: the main window's
+    // placement for the options, and the main view's exit preparation. Message thread.
+    static void InstallInterfaceHooks();
+
     // The steps the last shutdown ran (steps whose object did not exist are left out).
     const juce::StringArray& GetShutdownTrace() const { return shutdownTrace; }
 
     
-    // The main view's message that the user leaves the program: it calls PrepareForExit.
-    static constexpr int prepareForExitMessage = 111;
 
     static constexpr const char* buildNumberRegistryPath = "HKEY_CURRENT_USER\\Software\\Tessaro\\Update\\BuildNumber";
 

@@ -1,7 +1,13 @@
 #include "views/MainWindowView.h"
 
 #include "core/CustomMessage.h"
-#include "shell/HostApplication.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<MainWindowView::ExitPreparation> exitPreparation { nullptr };
+}
 
 MainWindowView::MainWindowView()
 {
@@ -22,7 +28,13 @@ void MainWindowView::handleMessage(const juce::Message& message)
         return;
 
     // The user leaves the program: options saved, scratch folders emptied, the set closed.
-    if (custom->commandId == HostApplication::prepareForExitMessage)
-        PrepareForExit();
+    if (custom->commandId == prepareForExitMessage)
+        if (const auto preparation = exitPreparation.load())
+            preparation();
     // The view's other messages arrive with the views that answer them.
+}
+
+void MainWindowView::InstallExitPreparation(ExitPreparation preparation)
+{
+    exitPreparation.store(preparation);
 }

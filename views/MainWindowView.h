@@ -14,6 +14,13 @@ public:
     void paint(juce::Graphics& g) override;
     void handleMessage(const juce::Message& message) override;
 
+    //==============================================================================
+    // The message that the user leaves the program: the view runs the exit preparation the
+    // application installed (options saved, scratch folders emptied, the set closed).
+    static constexpr int prepareForExitMessage = 111;
+    using ExitPreparation = bool (*)();
+    static void InstallExitPreparation(ExitPreparation preparation);
+
 private:
     JUCE_DECLARE_NON_COPYABLE(MainWindowView)
 };

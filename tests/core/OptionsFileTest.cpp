@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "gui/InterfaceMetrics.h"
+#include "core/InterfaceMetrics.h"
 #include "core/XmlHelpers.h"
 #include "platform/PlatformFolders.h"
 #include "core/AppGlobals.h"

@@ -160,7 +160,7 @@ TEST(InterfaceScalerRounding, RoundsToHundredthsAndTreatsNonsenseAsNotSet)
         { -1.5, 0.0 }, { inf, 0.0 }, { -inf, 0.0 }, { std::numeric_limits<double>::quiet_NaN(), 0.0 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RoundScaleFactor(c.value), c.rounded) << "value " << c.value;
+        EXPECT_EQ(InterfaceScale::RoundScaleFactor(c.value), c.rounded) << "value " << c.value;
 }
 
 TEST_F(InterfaceScalerTest, MaximumAndStepsFollowTheWorkArea)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gui/InterfaceMetrics.h"
+#include "core/InterfaceMetrics.h"
 #include "gui/WindowScheme.h"
 #include "core/Options.h"
 

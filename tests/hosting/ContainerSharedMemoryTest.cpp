@@ -3,7 +3,7 @@
 #include "common/TestHome.h"
 #include "hosting/ContainerSharedMemory.h"
 #include "platform/PlatformEnvironment.h"
-#include "shell/ProcessObjects.h"
+#include "audio/EngineProcessObjects.h"
 
 #include <algorithm>
 #include <atomic>

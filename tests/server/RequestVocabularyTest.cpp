@@ -256,3 +256,28 @@ TEST_F(RequestVocabularyTranslated, DescribeDataRequestTranslatesEachHalf)
     EXPECT_EQ(DescribeDataRequest(DT_TRACK, DF_MUTE), juce::String("SPUR STUMM"));
     EXPECT_EQ(DescribeDataRequest(DT_AUDIO_EFFECT_RACK, DF_SOLO), juce::String("EFFEKT-RACK SOLO"));
 }
+
+TEST(RequestVocabulary, OwnerDataTypes)
+{
+    struct Case
+    {
+        int type, owner;
+    };
+    const Case cases[] = {
+        { 2, 45 },   // song -> set
+        { 3, 2 },    // track -> song
+        { 4, 3 },    // pattern -> track
+        { 7, 4 },    // note -> pattern
+        { 58, 4 },   // pattern automation curve -> pattern
+        { 10, 8 },   // signal chain -> rack
+        { 11, 10 },  // stream processor -> signal chain
+        { 34, 35 },  // live control -> live control surface
+        { 51, 11 },  // plug-in -> stream processor
+        { 54, 11 },  // plug-in program -> stream processor
+        { 8, 8 },    // rack: not in the table, itself
+        { 45, 45 },  // set
+        { 0, 0 },    { -1, -1 }, { 999, 999 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetOwnerDataType(c.type), c.owner) << c.type;
+}

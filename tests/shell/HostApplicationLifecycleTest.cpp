@@ -11,10 +11,12 @@
 #include "core/AppGlobals.h"
 #include "core/FolderHelpers.h"
 #include "shell/HostApplication.h"
-#include "shell/ProcessObjects.h"
+#include "audio/EngineProcessObjects.h"
 #include "core/SessionLogger.h"
 #include "shell/SuspendSave.h"
 #include "core/Options.h"
+#include "core/CustomMessage.h"
+#include "views/MainWindowView.h"
 
 #include <vector>
 
@@ -181,7 +183,15 @@ TEST_F(HostApplicationLifecycleTest, ExitPreparationSavesOptionsClearsScratchFol
     g_tablet_mode_state.savedScale = 1.25;
     g_options.ui_scale = 2.0;
 
-    ASSERT_TRUE(PrepareForExit());
+    // The main view's exit message reaches the exit preparation through the installed hook.
+    g_exiting = false;
+    HostApplication::InstallInterfaceHooks();
+    MainWindowView view;
+    PostCustomMessage(&view, MainWindowView::prepareForExitMessage, 0, {});
+    ASSERT_TRUE(WaitUntil([] {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        return g_exiting.load();
+    }, 2000));
 
     EXPECT_TRUE(g_exiting.load());
     EXPECT_DOUBLE_EQ(g_options.ui_scale, 1.25);

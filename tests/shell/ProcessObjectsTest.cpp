@@ -5,7 +5,7 @@
 #include "platform/PlatformTabletMode.h"
 #include "server/RequestVocabulary.h"
 #include "core/CpuBenchmark.h"
-#include "shell/ProcessObjects.h"
+#include "audio/EngineProcessObjects.h"
 #include "core/Options.h"
 
 #include <algorithm>

@@ -1,27 +1,44 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "core/AppGlobals.h"
 #include "core/CustomMessage.h"
-#include "shell/HostApplication.h"
 #include "views/MainWindowView.h"
 
-// The main view's exit message runs the exit preparation (without a graph server only the
-// exiting flag is set); its other messages change nothing.
-TEST(MainWindowView, ExitMessageRunsTheExitPreparation)
+#include <atomic>
+
+namespace
+{
+std::atomic<int> exitPreparations { 0 };
+bool CountExitPreparation()
+{
+    ++exitPreparations;
+    return true;
+}
+} // namespace
+
+// The main view's exit message runs the exit preparation the application installed; its other
+// messages, and the exit message while none is installed, change nothing.
+TEST(MainWindowView, ExitMessageRunsTheInstalledExitPreparation)
 {
     TestHome home;
     MainWindowView view;
-    g_exiting = false;
+    exitPreparations = 0;
+    const auto dispatch = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); };
 
-    PostCustomMessage(&view, HostApplication::prepareForExitMessage + 1, 0, {});
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_FALSE(g_exiting.load());
+    MainWindowView::InstallExitPreparation(nullptr);
+    PostCustomMessage(&view, MainWindowView::prepareForExitMessage, 0, {});
+    dispatch();
+    EXPECT_EQ(exitPreparations.load(), 0);
 
-    PostCustomMessage(&view, HostApplication::prepareForExitMessage, 0, {});
+    MainWindowView::InstallExitPreparation(&CountExitPreparation);
+    PostCustomMessage(&view, MainWindowView::prepareForExitMessage + 1, 0, {});
+    dispatch();
+    EXPECT_EQ(exitPreparations.load(), 0);
+
+    PostCustomMessage(&view, MainWindowView::prepareForExitMessage, 0, {});
     EXPECT_TRUE(WaitUntil([] {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        return g_exiting.load();
+        return exitPreparations.load() == 1;
     }, 2000));
-    g_exiting = false;
+    MainWindowView::InstallExitPreparation(nullptr);
 }

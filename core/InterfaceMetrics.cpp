@@ -1,4 +1,4 @@
-#include "gui/InterfaceMetrics.h"
+#include "core/InterfaceMetrics.h"
 
 #include <cmath>
 
