@@ -1,8 +1,8 @@
 #include "audio/AudioFileWriter.h"
 
 #include "audio/AudioInterfaceProcessor.h"
-#include "core/SessionLogger.h"
 #include "core/Options.h"
+#include "core/SessionLogger.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

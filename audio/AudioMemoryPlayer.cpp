@@ -1,14 +1,14 @@
 #include "audio/AudioMemoryPlayer.h"
 
-#include "model/PeakData.h"
-#include "model/ResamplingReader.h"
-#include "server/GraphRequests.h"
-#include "server/RequestVocabulary.h"
 #include "core/AppGlobals.h"
 #include "core/MusicalTime.h"
 #include "core/NumericCompare.h"
 #include "core/SessionLogger.h"
 #include "core/WorkerThreadPool.h"
+#include "model/PeakData.h"
+#include "model/ResamplingReader.h"
+#include "server/GraphRequests.h"
+#include "server/RequestVocabulary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,13 +1,13 @@
 #include "audio/AudioStreamPlayer.h"
 
-#include "model/PeakData.h"
-#include "model/ResamplingReader.h"
-#include "server/GraphRequests.h"
-#include "server/RequestVocabulary.h"
 #include "core/AppGlobals.h"
 #include "core/SessionLogger.h"
 #include "core/StereoRingBuffer.h"
 #include "core/WorkerThreadPool.h"
+#include "model/PeakData.h"
+#include "model/ResamplingReader.h"
+#include "server/GraphRequests.h"
+#include "server/RequestVocabulary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

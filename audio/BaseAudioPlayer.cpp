@@ -1,13 +1,13 @@
 #include "audio/BaseAudioPlayer.h"
 
 #include "audio/AudioInterfaceProcessor.h"
-#include "model/PeakData.h"
-#include "server/GraphRequests.h"
-#include "server/RequestVocabulary.h"
 #include "core/AppGlobals.h"
 #include "core/MusicalTime.h"
 #include "core/SessionLogger.h"
 #include "core/WorkerThreadPool.h"
+#include "model/PeakData.h"
+#include "server/GraphRequests.h"
+#include "server/RequestVocabulary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,12 +1,12 @@
 #include "audio/WavMemoryLoader.h"
 
 #include "audio/AudioInterfaceProcessor.h"
-#include "model/PeakData.h"
-#include "model/ResamplingReader.h"
-#include "core/AppGlobals.h"
 #include "audio/LoadedSampleBuffers.h"
+#include "core/AppGlobals.h"
 #include "core/Profiler.h"
 #include "core/SessionLogger.h"
+#include "model/PeakData.h"
+#include "model/ResamplingReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "audio/AudioInterfaceProcessor.h"
+#include "core/Options.h"
 #include "hosting/InternalPluginFactory.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/AudioParticlePool.h"
@@ -14,7 +15,6 @@
 #include "model/RenderCompletionCounter.h"
 #include "model/SignalChainData.h"
 #include "model/SignalChainPool.h"
-#include "core/Options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,10 +2,10 @@
 
 #include "core/XmlHelpers.h"
 
-#include "platform/PlatformFolders.h"
+#include "core/Options.h"
 #include "core/SessionLogger.h"
 #include "core/SharedConstants.h"
-#include "core/Options.h"
+#include "platform/PlatformFolders.h"
 
 #include <unordered_set>
 

@@ -1,9 +1,9 @@
 #include "core/InstalledContent.h"
 
-#include "platform/PlatformFolders.h"
 #include "core/FolderHelpers.h"
 #include "core/SessionLogger.h"
 #include "core/SharedConstants.h"
+#include "platform/PlatformFolders.h"
 
 std::atomic<bool> g_fresh_install { false };
 

@@ -2,13 +2,13 @@
 
 #include "core/FolderMoves.h"
 
-#include "platform/PlatformFolders.h"
 #include "core/AppGlobals.h"
 #include "core/FolderHelpers.h"
+#include "core/Options.h"
 #include "core/ServiceUrls.h"
 #include "core/SessionLogger.h"
 #include "core/SharedConstants.h"
-#include "core/Options.h"
+#include "platform/PlatformFolders.h"
 
 namespace LibraryLocationsDetail
 {

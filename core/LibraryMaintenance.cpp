@@ -1,7 +1,7 @@
 #include "core/LibraryMaintenance.h"
 
-#include "core/SharedConstants.h"
 #include "core/Options.h"
+#include "core/SharedConstants.h"
 
 namespace LibraryMaintenanceDetail
 {

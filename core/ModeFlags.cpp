@@ -1,9 +1,9 @@
 #include "core/ModeFlags.h"
 
-#include "platform/PlatformTouchKeyboard.h"
 #include "core/AppGlobals.h"
-#include "core/SharedConstants.h"
 #include "core/Options.h"
+#include "core/SharedConstants.h"
+#include "platform/PlatformTouchKeyboard.h"
 
 
 bool IsEditorMode()

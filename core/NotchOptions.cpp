@@ -1,8 +1,8 @@
 #include "core/NotchOptions.h"
 
-#include "core/XmlHelpers.h"
 #include "core/LibraryLocations.h"
 #include "core/SessionLogger.h"
+#include "core/XmlHelpers.h"
 
 // g_notch_setting is defined in shell/ProcessObjects.cpp (process-wide object order).
 

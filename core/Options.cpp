@@ -1,19 +1,19 @@
 #include "core/Options.h"
 
-#include "core/InterfaceMetrics.h"
-#include "core/XmlHelpers.h"
-#include "core/XmlTextParser.h"
-#include "platform/PlatformAudio.h"
-#include "platform/PlatformFolders.h"
-#include "platform/RegistryStore.h"
 #include "core/AppGlobals.h"
 #include "core/FolderHelpers.h"
 #include "core/FolderMoves.h"
+#include "core/InterfaceMetrics.h"
 #include "core/InterfaceScale.h"
 #include "core/LibraryLocations.h"
 #include "core/SecretProtection.h"
 #include "core/SessionLogger.h"
 #include "core/SharedConstants.h"
+#include "core/XmlHelpers.h"
+#include "core/XmlTextParser.h"
+#include "platform/PlatformAudio.h"
+#include "platform/PlatformFolders.h"
+#include "platform/RegistryStore.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,8 +1,8 @@
 #include "core/SecretProtection.h"
 
+#include "core/SessionLogger.h"
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformSecurity.h"
-#include "core/SessionLogger.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

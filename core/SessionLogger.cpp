@@ -1,10 +1,10 @@
 #include "core/SessionLogger.h"
 
-#include "platform/PlatformFiles.h"
-#include "platform/PlatformThreads.h"
 #include "core/AppGlobals.h"
 #include "core/FolderHelpers.h"
 #include "core/Options.h"
+#include "platform/PlatformFiles.h"
+#include "platform/PlatformThreads.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "core/SystemInfo.h"
 
+#include "core/SessionLogger.h"
 #include "platform/PlatformSystem.h"
 #include "platform/RegistryStore.h"
-#include "core/SessionLogger.h"
 
 // g_system_info_query is defined in shell/ProcessObjects.cpp (process-wide object order).
 

@@ -1,8 +1,8 @@
 #include "core/WorkerThreadPool.h"
 
-#include "platform/PlatformThreads.h"
 #include "core/AppGlobals.h"
 #include "core/CustomMessage.h"
+#include "platform/PlatformThreads.h"
 
 namespace WorkerThreadPoolDetail
 {

@@ -1,8 +1,8 @@
 #include "gui/FileChooserLauncher.h"
 
+#include "core/SessionLogger.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "core/SessionLogger.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "gui/WindowScheme.h"
 #include "core/AppGlobals.h"
-#include "core/SessionLogger.h"
 #include "core/Options.h"
+#include "core/SessionLogger.h"
+#include "gui/WindowScheme.h"
 
 InterfaceScaler* g_interface_scaler = nullptr;
 

@@ -1,7 +1,7 @@
 #include "gui/TimelineGrid.h"
 
-#include "server/RequestVocabulary.h"
 #include "core/NumericCompare.h"
+#include "server/RequestVocabulary.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "hosting/InternalPluginFactory.h"
 
 #include "audio/AudioInterfaceProcessor.h"
+#include "core/SessionLogger.h"
 #include "hosting/InternalPlugin.h"
 #include "hosting/InternalPluginTypes.h"
 #include "hosting/PhaseInvertorPlugin.h"
 #include "hosting/SampleDelayPlugin.h"
-#include "core/SessionLogger.h"
 
 namespace InternalPluginFactoryDetail
 {

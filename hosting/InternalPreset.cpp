@@ -1,7 +1,7 @@
 #include "hosting/InternalPreset.h"
 
-#include "core/XmlHelpers.h"
 #include "core/LibraryLocations.h"
+#include "core/XmlHelpers.h"
 
 bool InternalPreset::Load(const juce::File& file)
 {

@@ -1,11 +1,11 @@
 #include "hosting/PluginScanManager.h"
 
-#include "platform/PlatformFolders.h"
 #include "core/AppGlobals.h"
 #include "core/CustomMessage.h"
 #include "core/FolderHelpers.h"
 #include "core/SessionLogger.h"
 #include "core/WorkerThreadPool.h"
+#include "platform/PlatformFolders.h"
 
 PluginScanManager::PluginScanManager() : juce::ThreadPoolJob("VSTScanner GUI")
 {

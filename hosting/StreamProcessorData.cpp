@@ -2,22 +2,22 @@
 
 #include "audio/AudioInterfaceProcessor.h"
 #include "audio/ResamplingFifo.h"
+#include "core/NumericCompare.h"
+#include "core/SessionLogger.h"
+#include "core/XmlHelpers.h"
 #include "hosting/InternalPlugin.h"
 #include "hosting/InternalPluginFactory.h"
 #include "hosting/InternalPluginTypes.h"
 #include "hosting/PluginPlayHead.h"
 #include "hosting/ProcessorAdapters.h"
-#include "core/XmlHelpers.h"
-#include "server/GraphRequests.h"
 #include "model/AudioParticle.h"
 #include "model/MidiParticle.h"
 #include "model/ParticlePools.h"
 #include "model/StereoSampleDelayQueue.h"
 #include "model/TrackData.h"
 #include "server/DataVar.h"
+#include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "core/NumericCompare.h"
-#include "core/SessionLogger.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,11 +1,11 @@
 #include "model/AudioEnvelopeData.h"
 
 #include "audio/AudioInterfaceProcessor.h"
-#include "core/XmlHelpers.h"
 #include "core/FadeCurve.h"
 #include "core/FadeSegments.h"
 #include "core/MusicalTime.h"
 #include "core/NumericCompare.h"
+#include "core/XmlHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

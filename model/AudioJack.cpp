@@ -1,8 +1,8 @@
 #include "model/AudioJack.h"
 
+#include "core/NumericCompare.h"
 #include "model/AudioParticle.h"
 #include "model/ParticlePools.h"
-#include "core/NumericCompare.h"
 
 AudioJack::AudioJack() = default;
 

@@ -1,7 +1,7 @@
 #include "model/AutoTestData.h"
 
-#include "core/XmlHelpers.h"
 #include "core/SessionLogger.h"
+#include "core/XmlHelpers.h"
 
 AutoTestData::AutoTestData() = default;
 AutoTestData::~AutoTestData() = default;

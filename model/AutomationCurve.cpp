@@ -1,9 +1,9 @@
 #include "model/AutomationCurve.h"
 
-#include "core/XmlHelpers.h"
-#include "server/RequestVocabulary.h"
 #include "core/NumericCompare.h"
 #include "core/SessionLogger.h"
+#include "core/XmlHelpers.h"
+#include "server/RequestVocabulary.h"
 
 namespace AutomationCurveDetail
 {

@@ -1,5 +1,8 @@
 #include "model/ClipPatternData.h"
 
+#include "core/AppGlobals.h"
+#include "core/NumericCompare.h"
+#include "core/WorkerThreadPool.h"
 #include "core/XmlHelpers.h"
 #include "model/AudioEnvelopeData.h"
 #include "model/ClipPaletteSource.h"
@@ -7,9 +10,6 @@
 #include "server/DataVar.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "core/AppGlobals.h"
-#include "core/NumericCompare.h"
-#include "core/WorkerThreadPool.h"
 
 #include <cmath>
 

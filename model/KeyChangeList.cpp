@@ -1,7 +1,7 @@
 #include "model/KeyChangeList.h"
 
-#include "core/XmlHelpers.h"
 #include "core/NumericCompare.h"
+#include "core/XmlHelpers.h"
 
 namespace KeyChangeListDetail
 {

@@ -1,7 +1,7 @@
 #include "model/LessonData.h"
 
-#include "core/XmlHelpers.h"
 #include "core/SessionLogger.h"
+#include "core/XmlHelpers.h"
 
 bool LessonData::LoadFile(const juce::File& lessonFile)
 {

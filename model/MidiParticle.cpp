@@ -1,7 +1,7 @@
 #include "model/MidiParticle.h"
 
-#include "model/ParticlePools.h"
 #include "model/MidiParticlePool.h"
+#include "model/ParticlePools.h"
 
 MidiParticle::MidiParticle() : holder(juce::MidiMessage::allNotesOff(1))
 {

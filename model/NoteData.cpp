@@ -1,10 +1,10 @@
 #include "model/NoteData.h"
 
+#include "core/NumericCompare.h"
 #include "core/XmlHelpers.h"
 #include "model/AutomationCurve.h"
 #include "model/AutomationPoint.h"
 #include "server/RequestVocabulary.h"
-#include "core/NumericCompare.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #include "model/ParameterValueObject.h"
 
-#include "server/ServerServices.h"
 #include "core/ParameterRounding.h"
+#include "server/ServerServices.h"
 
 #include <cmath>
 

@@ -1,15 +1,15 @@
+#include "core/NumericCompare.h"
+#include "core/Options.h"
+#include "core/SessionLogger.h"
+#include "model/AudioEnvelopeData.h"
 #include "model/PatternData.h"
 #include "model/PatternDataDetail.h"
-#include "server/GraphTE.h"
-#include "model/AudioEnvelopeData.h"
 #include "model/RackData.h"
+#include "model/ScaleLockData.h"
 #include "model/TrackData.h"
 #include "server/GraphRequests.h"
+#include "server/GraphTE.h"
 #include "server/RequestVocabulary.h"
-#include "core/NumericCompare.h"
-#include "core/SessionLogger.h"
-#include "core/Options.h"
-#include "model/ScaleLockData.h"
 
 #include <cmath>
 #include <limits>

@@ -1,14 +1,14 @@
-#include "model/PatternData.h"
+#include "core/AppGlobals.h"
+#include "core/Options.h"
+#include "core/SessionLogger.h"
+#include "core/WorkerThreadPool.h"
 #include "core/XmlHelpers.h"
 #include "core/XmlTextParser.h"
 #include "model/AudioEnvelopeData.h"
+#include "model/PatternData.h"
 #include "model/TrackData.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "core/AppGlobals.h"
-#include "core/WorkerThreadPool.h"
-#include "core/SessionLogger.h"
-#include "core/Options.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,12 +1,12 @@
-#include "model/PatternData.h"
 #include "audio/AudioInterfaceProcessor.h"
+#include "core/NumericCompare.h"
 #include "hosting/StreamProcessorData.h"
+#include "model/PatternData.h"
 #include "model/RackData.h"
 #include "model/TrackData.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
 #include "server/ServerServices.h"
-#include "core/NumericCompare.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <limits>

@@ -1,12 +1,12 @@
+#include "core/MusicalTime.h"
+#include "core/SessionLogger.h"
+#include "model/AudioEnvelopeData.h"
 #include "model/PatternData.h"
 #include "model/PatternDataDetail.h"
-#include "model/AudioEnvelopeData.h"
+#include "model/ScaleLockData.h"
 #include "model/TrackData.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "core/MusicalTime.h"
-#include "core/SessionLogger.h"
-#include "model/ScaleLockData.h"
 
 #include <cmath>
 #include <cstdlib>

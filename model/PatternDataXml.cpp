@@ -1,15 +1,15 @@
-#include "model/PatternData.h"
-#include "model/PatternDataDetail.h"
+#include "audio/BaseAudioPlayer.h"
+#include "core/Options.h"
+#include "core/SessionLogger.h"
 #include "core/XmlHelpers.h"
 #include "model/AudioEnvelopeData.h"
 #include "model/KeyChangeList.h"
+#include "model/PatternData.h"
+#include "model/PatternDataDetail.h"
+#include "model/ScaleLockData.h"
 #include "model/TrackData.h"
 #include "server/RequestVocabulary.h"
 #include "server/ServerServices.h"
-#include "core/SessionLogger.h"
-#include "core/Options.h"
-#include "audio/BaseAudioPlayer.h"
-#include "model/ScaleLockData.h"
 
 #include <cmath>
 #include <cstdlib>

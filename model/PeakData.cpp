@@ -2,12 +2,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "server/GraphRequests.h"
-#include "server/RequestVocabulary.h"
 #include "core/AppGlobals.h"
 #include "core/SessionLogger.h"
 #include "core/SharedConstants.h"
 #include "core/WorkerThreadPool.h"
+#include "server/GraphRequests.h"
+#include "server/RequestVocabulary.h"
 
 namespace PeakDataDetail
 {

@@ -2,14 +2,14 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "model/PeakData.h"
-#include "platform/PlatformThreads.h"
-#include "server/GraphRequests.h"
-#include "server/RequestVocabulary.h"
 #include "core/AppGlobals.h"
 #include "core/SessionLogger.h"
 #include "core/SharedConstants.h"
 #include "core/WorkerThreadPool.h"
+#include "model/PeakData.h"
+#include "platform/PlatformThreads.h"
+#include "server/GraphRequests.h"
+#include "server/RequestVocabulary.h"
 
 PeakScanner* g_peak_scanner = nullptr;
 

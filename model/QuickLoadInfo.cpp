@@ -1,9 +1,9 @@
 #include "model/QuickLoadInfo.h"
 
-#include "core/XmlHelpers.h"
 #include "core/LibraryMaintenance.h"
 #include "core/NumericCompare.h"
 #include "core/SessionLogger.h"
+#include "core/XmlHelpers.h"
 
 juce::File QuickLoadInfo::GetInfoFileFor(const juce::File& cachedFile)
 {

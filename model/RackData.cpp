@@ -1,10 +1,13 @@
 #include "model/RackData.h"
 #include "model/MidiParticle.h"
 
+#include "audio/AudioInterfaceProcessor.h"
+#include "core/AppGlobals.h"
+#include "core/NumericCompare.h"
+#include "core/Options.h"
+#include "core/XmlHelpers.h"
 #include "hosting/InternalPlugin.h"
 #include "hosting/StreamProcessorData.h"
-#include "audio/AudioInterfaceProcessor.h"
-#include "core/XmlHelpers.h"
 #include "model/AudioParticle.h"
 #include "model/ParticlePools.h"
 #include "model/RackBankData.h"
@@ -16,9 +19,6 @@
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
 #include "server/ServerServices.h"
-#include "core/AppGlobals.h"
-#include "core/NumericCompare.h"
-#include "core/Options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

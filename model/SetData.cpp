@@ -1,9 +1,9 @@
 #include "model/SetData.h"
 
+#include "core/SessionLogger.h"
 #include "model/RackData.h"
 #include "model/SongData.h"
 #include "model/SwingPresetList.h"
-#include "core/SessionLogger.h"
 
 namespace SetDataDetail
 {

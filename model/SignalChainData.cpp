@@ -1,7 +1,9 @@
 #include "model/SignalChainData.h"
 
-#include "hosting/StreamProcessorData.h"
+#include "core/AppGlobals.h"
+#include "core/Options.h"
 #include "core/XmlHelpers.h"
+#include "hosting/StreamProcessorData.h"
 #include "model/AudioParticle.h"
 #include "model/MidiParticle.h"
 #include "model/ParticlePools.h"
@@ -11,8 +13,6 @@
 #include "model/VUMeterSink.h"
 #include "server/DataVar.h"
 #include "server/RequestVocabulary.h"
-#include "core/AppGlobals.h"
-#include "core/Options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,14 +1,14 @@
-#include "model/SongData.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/ClipSceneData.h"
-#include "model/SetData.h"
-#include "model/SignalChainData.h"
 #include "model/RackBankData.h"
 #include "model/RackData.h"
+#include "model/SetData.h"
+#include "model/SignalChainData.h"
+#include "model/SongData.h"
 #include "model/TrackData.h"
 #include "server/GraphRequests.h"
-#include "server/RequestVocabulary.h"
 #include "server/GraphTE.h"
+#include "server/RequestVocabulary.h"
 
 //==============================================================================
 bool SongData::IsTrackSoloed(const TrackData* track)

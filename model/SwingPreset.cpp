@@ -1,10 +1,10 @@
 #include "model/SwingPreset.h"
 
-#include "core/XmlHelpers.h"
 #include "core/NumericCompare.h"
+#include "core/Options.h"
 #include "core/SessionLogger.h"
 #include "core/SharedConstants.h"
-#include "core/Options.h"
+#include "core/XmlHelpers.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
-#include "model/TrackData.h"
+#include "core/NameTexts.h"
+#include "core/NumericCompare.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/ClipSceneListData.h"
 #include "model/RackData.h"
 #include "model/SignalChainData.h"
 #include "model/SongData.h"
+#include "model/TrackData.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "core/NameTexts.h"
-#include "core/NumericCompare.h"
 
 namespace TrackDataDetail
 {

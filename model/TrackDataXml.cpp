@@ -1,13 +1,13 @@
-#include "model/TrackData.h"
-#include "hosting/StreamProcessorData.h"
+#include "core/AppGlobals.h"
+#include "core/Options.h"
+#include "core/SessionLogger.h"
+#include "core/WorkerThreadPool.h"
 #include "core/XmlHelpers.h"
+#include "hosting/StreamProcessorData.h"
 #include "model/RackData.h"
 #include "model/SignalChainData.h"
 #include "model/SongData.h"
-#include "core/AppGlobals.h"
-#include "core/SessionLogger.h"
-#include "core/WorkerThreadPool.h"
-#include "core/Options.h"
+#include "model/TrackData.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "model/ViewportData.h"
 
-#include "core/XmlHelpers.h"
 #include "core/MusicalTime.h"
 #include "core/NumericCompare.h"
+#include "core/XmlHelpers.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "server/GraphRequests.h"
 
+#include "core/AppGlobals.h"
 #include "server/GraphTE.h"
 #include "server/RequestVocabulary.h"
-#include "core/AppGlobals.h"
 
 DataVar SendGraphRequest(int dataType, int dataFunction, DataVar value1, DataVar value2, DataVar value3)
 {

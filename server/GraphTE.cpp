@@ -1,19 +1,19 @@
 #include "server/GraphTE.h"
 
+#include "core/CustomMessage.h"
+#include "core/FolderHelpers.h"
+#include "core/Options.h"
+#include "core/Profiler.h"
+#include "core/SessionLogger.h"
 #include "model/ProjectData.h"
 #include "model/SetData.h"
-#include "model/SwingPresetList.h"
 #include "model/SongData.h"
+#include "model/SwingPresetList.h"
 #include "model/UndoStack.h"
 #include "platform/PlatformThreads.h"
 #include "server/DataVar.h"
 #include "server/GraphNotice.h"
 #include "server/RequestVocabulary.h"
-#include "core/CustomMessage.h"
-#include "core/FolderHelpers.h"
-#include "core/Profiler.h"
-#include "core/SessionLogger.h"
-#include "core/Options.h"
 
 GraphTE* g_graph_server = nullptr;
 

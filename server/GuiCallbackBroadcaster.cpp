@@ -1,8 +1,8 @@
 #include "server/GuiCallbackBroadcaster.h"
 
+#include "core/CustomMessage.h"
 #include "server/GraphNotice.h"
 #include "server/GuiCallback.h"
-#include "core/CustomMessage.h"
 
 namespace GuiCallbackBroadcasterDetail
 {

@@ -1,12 +1,12 @@
 #include "shell/CrashHandler.h"
 
-#include "platform/PlatformCrash.h"
-#include "platform/RegistryStore.h"
 #include "core/FolderHelpers.h"
+#include "core/Options.h"
 #include "core/SessionLogger.h"
 #include "core/SharedConstants.h"
+#include "platform/PlatformCrash.h"
+#include "platform/RegistryStore.h"
 #include "shell/WindowTitle.h"
-#include "core/Options.h"
 
 #include <algorithm>
 #include <cstdio>

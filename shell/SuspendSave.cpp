@@ -1,7 +1,7 @@
 #include "shell/SuspendSave.h"
 
-#include "model/SongData.h"
 #include "core/Options.h"
+#include "model/SongData.h"
 
 SuspendSaveResult SaveSongOnSuspend(SongData* song)
 {

@@ -1,10 +1,10 @@
 #include "shell/WindowTitle.h"
 
+#include "core/ModeFlags.h"
+#include "core/Options.h"
+#include "core/SharedConstants.h"
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformInstallation.h"
-#include "core/ModeFlags.h"
-#include "core/SharedConstants.h"
-#include "core/Options.h"
 
 namespace WindowTitleDetail
 {

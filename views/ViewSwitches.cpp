@@ -1,9 +1,9 @@
 #include "views/ViewSwitches.h"
 
+#include "core/Options.h"
+#include "gui/InterfaceScaler.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
-#include "gui/InterfaceScaler.h"
-#include "core/Options.h"
 
 bool IsLessonEditorShown()
 {

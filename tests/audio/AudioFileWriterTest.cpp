@@ -2,9 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "audio/AudioFileWriter.h"
 #include "audio/AudioInterfaceProcessor.h"
 #include "common/TestHome.h"
-#include "audio/AudioFileWriter.h"
 #include "core/Options.h"
 
 #include <memory>

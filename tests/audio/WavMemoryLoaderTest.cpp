@@ -3,12 +3,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "audio/AudioInterfaceProcessor.h"
-#include "common/TestAudioFiles.h"
-#include "common/TestHome.h"
-#include "model/PeakData.h"
-#include "core/AppGlobals.h"
 #include "audio/LoadedSampleBuffers.h"
 #include "audio/WavMemoryLoader.h"
+#include "common/TestAudioFiles.h"
+#include "common/TestHome.h"
+#include "core/AppGlobals.h"
+#include "model/PeakData.h"
 
 #include <cmath>
 #include <functional>

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "platform/PlatformCpu.h"
 #include "core/CpuBenchmark.h"
 #include "core/CpuCores.h"
 #include "core/FolderHelpers.h"
 #include "core/SessionLogger.h"
+#include "platform/PlatformCpu.h"
 
 #include <map>
 #include <set>

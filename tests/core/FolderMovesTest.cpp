@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "platform/PlatformInstallation.h"
 #include "core/FolderMoves.h"
+#include "platform/PlatformInstallation.h"
 
 //==============================================================================
 class FolderMovesTest : public ::testing::Test

@@ -3,12 +3,12 @@
 #include <future>
 
 #include "common/TestHome.h"
-#include "platform/PlatformEnvironment.h"
 #include "core/AppGlobals.h"
 #include "core/FolderHelpers.h"
 #include "core/LibraryLocations.h"
-#include "core/ServiceUrls.h"
 #include "core/Options.h"
+#include "core/ServiceUrls.h"
+#include "platform/PlatformEnvironment.h"
 
 namespace LibraryLocationsTestDetail
 {

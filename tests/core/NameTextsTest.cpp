@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "platform/PlatformFolders.h"
 #include "core/NameTexts.h"
+#include "platform/PlatformFolders.h"
 
 // Loads a small German word list as the interface strings for one test.
 class NameTextsTranslated : public ::testing::Test

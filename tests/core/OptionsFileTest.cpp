@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "core/InterfaceMetrics.h"
-#include "core/XmlHelpers.h"
-#include "platform/PlatformFolders.h"
 #include "core/AppGlobals.h"
 #include "core/FolderHelpers.h"
-#include "core/SecretProtection.h"
+#include "core/InterfaceMetrics.h"
 #include "core/Options.h"
+#include "core/SecretProtection.h"
+#include "core/XmlHelpers.h"
+#include "platform/PlatformFolders.h"
 
 #include <thread>
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "platform/PlatformFolders.h"
 #include "core/AppGlobals.h"
 #include "core/LibraryLocations.h"
 #include "core/NotchOptions.h"
 #include "core/Options.h"
+#include "platform/PlatformFolders.h"
 
 //==============================================================================
 // The library set-up's moves: older layouts into the user content folder, and the user content

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "platform/PlatformSecurity.h"
 #include "core/SecretProtection.h"
+#include "platform/PlatformSecurity.h"
 
 #include <sys/stat.h>
 

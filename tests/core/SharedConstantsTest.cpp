@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/SharedConstants.h"
 #include "common/TestHome.h"
 #include "core/Options.h"
+#include "core/SharedConstants.h"
 
 #include <set>
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
+#include "core/FolderHelpers.h"
+#include "core/SessionLogger.h"
+#include "core/SystemInfo.h"
 #include "platform/InstanceLock.h"
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformProcess.h"
 #include "platform/RegistryStore.h"
-#include "core/FolderHelpers.h"
-#include "core/SessionLogger.h"
-#include "core/SystemInfo.h"
 
 namespace SystemInfoTestDetail
 {

@@ -2,10 +2,10 @@
 
 #include "common/TestHome.h"
 
-#include "platform/PlatformThreads.h"
 #include "core/AppGlobals.h"
 #include "core/CustomMessage.h"
 #include "core/WorkerThreadPool.h"
+#include "platform/PlatformThreads.h"
 
 #include <atomic>
 #include <functional>

@@ -3,8 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "common/TestHome.h"
-#include "server/RequestVocabulary.h"
 #include "gui/FileChooserLauncher.h"
+#include "server/RequestVocabulary.h"
 
 #include <vector>
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "common/TestHome.h"
-#include "gui/WindowScheme.h"
 #include "core/AppGlobals.h"
 #include "core/FolderHelpers.h"
-#include "gui/InterfaceScaler.h"
-#include "core/SessionLogger.h"
 #include "core/Options.h"
+#include "core/SessionLogger.h"
+#include "gui/InterfaceScaler.h"
+#include "gui/WindowScheme.h"
 
 namespace InterfaceScalerTestSupport
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/InterfaceMetrics.h"
-#include "gui/WindowScheme.h"
 #include "core/Options.h"
+#include "gui/WindowScheme.h"
 
 namespace WindowSchemeTestSupport
 {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "audio/EngineProcessObjects.h"
 #include "common/TestHome.h"
 #include "hosting/ContainerSharedMemory.h"
 #include "platform/PlatformEnvironment.h"
-#include "audio/EngineProcessObjects.h"
 
 #include <algorithm>
 #include <atomic>

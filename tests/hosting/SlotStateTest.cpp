@@ -2,6 +2,7 @@
 
 #include "audio/AudioInterfaceProcessor.h"
 #include "common/TestHome.h"
+#include "core/FolderHelpers.h"
 #include "hosting/InternalPlugin.h"
 #include "hosting/InternalPluginFactory.h"
 #include "hosting/PhaseInvertorPlugin.h"
@@ -10,7 +11,6 @@
 #include "model/AudioParticlePool.h"
 #include "model/ParticlePools.h"
 #include "server/RequestVocabulary.h"
-#include "core/FolderHelpers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,10 +2,10 @@
 
 #include "audio/PlayerTestFiles.h"
 #include "common/TestHome.h"
-#include "model/PatternData.h"
-#include "model/TrackData.h"
 #include "core/MusicalTime.h"
 #include "core/WorkerThreadPool.h"
+#include "model/PatternData.h"
+#include "model/TrackData.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "audio/PlayerTestFiles.h"
-#include "model/ClipPatternData.h"
-#include "model/PatternData.h"
 #include "core/AppGlobals.h"
 #include "core/WorkerThreadPool.h"
+#include "model/ClipPatternData.h"
+#include "model/PatternData.h"
 
 #include "common/TestHome.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/Options.h"
 #include "model/AutomationCurve.h"
 #include "model/ClipPaletteSource.h"
 #include "model/ClipSceneListData.h"
@@ -9,7 +10,6 @@
 #include "model/TrackColourSource.h"
 #include "model/TrackData.h"
 #include "server/RequestVocabulary.h"
-#include "core/Options.h"
 
 #include <functional>
 #include <vector>

@@ -4,10 +4,10 @@
 
 #include "common/TestAudioFiles.h"
 #include "common/TestHome.h"
-#include "model/PeakData.h"
-#include "model/PeakScanner.h"
 #include "core/AppGlobals.h"
 #include "core/SharedConstants.h"
+#include "model/PeakData.h"
+#include "model/PeakScanner.h"
 
 namespace PeakCacheTestDetail
 {

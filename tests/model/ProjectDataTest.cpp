@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
+#include "core/WorkerThreadPool.h"
 #include "model/ProjectData.h"
 #include "platform/MessagePump.h"
-#include "core/WorkerThreadPool.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "RackTestSupport.h"
 #include "model/RackBankData.h"
 #include "model/TrackData.h"
+#include "RackTestSupport.h"
 #include "server/DataVar.h"
 #include "server/RequestVocabulary.h"
 

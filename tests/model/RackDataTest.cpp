@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "RackTestSupport.h"
 #include "common/TestHome.h"
+#include "core/NumericCompare.h"
 #include "model/AutomationSet.h"
 #include "model/RackBankData.h"
 #include "model/TrackData.h"
+#include "RackTestSupport.h"
 #include "server/DataVar.h"
 #include "server/RequestVocabulary.h"
-#include "core/NumericCompare.h"
 
 #include <functional>
 

@@ -1,12 +1,12 @@
 #pragma once
 #include "audio/AudioInterfaceProcessor.h"
 #include "common/TestProcessors.h"
+#include "core/Options.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/AudioParticlePool.h"
 #include "model/IOBox.h"
 #include "model/ParticlePools.h"
 #include "model/SignalChainData.h"
-#include "core/Options.h"
 
 #include <memory>
 #include <vector>

@@ -4,6 +4,10 @@
 #include "common/TestAudioFiles.h"
 #include "common/TestHome.h"
 #include "common/TestNotices.h"
+#include "core/AppGlobals.h"
+#include "core/FolderHelpers.h"
+#include "core/Options.h"
+#include "core/WorkerThreadPool.h"
 #include "core/XmlHelpers.h"
 #include "model/AutoSaveTimer.h"
 #include "model/GlobalFileFlag.h"
@@ -15,15 +19,11 @@
 #include "model/SongData.h"
 #include "model/TrackData.h"
 #include "platform/MessagePump.h"
+#include "server/GraphNotice.h"
 #include "server/GraphRequests.h"
 #include "server/GraphTE.h"
-#include "server/GraphNotice.h"
 #include "server/GuiCallback.h"
 #include "server/RequestVocabulary.h"
-#include "core/AppGlobals.h"
-#include "core/FolderHelpers.h"
-#include "core/WorkerThreadPool.h"
-#include "core/Options.h"
 
 #include <mutex>
 #include <utility>

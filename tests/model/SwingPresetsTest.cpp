@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
+#include "core/Options.h"
 #include "model/SwingPreset.h"
 #include "model/SwingPresetList.h"
-#include "core/Options.h"
 
 namespace SwingPresetsTestDetail
 {

@@ -2,6 +2,8 @@
 
 #include "audio/AudioInterfaceProcessor.h"
 #include "common/TestHome.h"
+#include "core/AppGlobals.h"
+#include "core/WorkerThreadPool.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/ClipPatternData.h"
 #include "model/PatternData.h"
@@ -9,8 +11,6 @@
 #include "model/SignalChainData.h"
 #include "model/SongData.h"
 #include "model/TrackData.h"
-#include "core/AppGlobals.h"
-#include "core/WorkerThreadPool.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

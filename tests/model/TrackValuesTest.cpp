@@ -2,6 +2,8 @@
 
 #include "audio/AudioInterfaceProcessor.h"
 #include "common/TestNotices.h"
+#include "core/NumericCompare.h"
+#include "core/Options.h"
 #include "hosting/StreamProcessorData.h"
 #include "model/MidiJack.h"
 #include "model/MidiParticle.h"
@@ -20,8 +22,6 @@
 #include "server/GraphTE.h"
 #include "server/GuiCallback.h"
 #include "server/RequestVocabulary.h"
-#include "core/NumericCompare.h"
-#include "core/Options.h"
 
 #include <functional>
 #include <mutex>

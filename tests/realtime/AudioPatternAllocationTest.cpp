@@ -2,9 +2,9 @@
 
 #include "audio/PlayerTestFiles.h"
 #include "common/TestHome.h"
+#include "core/MusicalTime.h"
 #include "model/PatternData.h"
 #include "realtime/AllocationCounter.h"
-#include "core/MusicalTime.h"
 
 // What the audio thread does with a playing audio pattern each block: the pattern renders its
 // file into the track's buffer through its in-memory player, across the loop seam (declick fades)

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "realtime/AllocationCounter.h"
 #include "core/FadeCurve.h"
 #include "core/FadeSegments.h"
 #include "core/StereoRingBuffer.h"
+#include "realtime/AllocationCounter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/AudioInterfaceProcessor.h"
-#include "model/MidiParticle.h"
 #include "model/MidiEventRecord.h"
+#include "model/MidiParticle.h"
 #include "model/ParticlePools.h"
 #include "model/TrackData.h"
 #include "model/TrackInputTap.h"

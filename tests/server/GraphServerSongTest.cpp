@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
+#include "core/FolderHelpers.h"
+#include "core/Options.h"
 #include "model/SetData.h"
 #include "model/SongData.h"
 #include "server/DataVar.h"
 #include "server/GraphTE.h"
 #include "server/RequestVocabulary.h"
-#include "core/FolderHelpers.h"
-#include "core/Options.h"
 
 class GraphServerSongTest : public ::testing::Test
 {

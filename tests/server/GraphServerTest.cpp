@@ -2,6 +2,9 @@
 // entry, bad input, notices at the source, start-up work and the content loader's restarts.
 #include <gtest/gtest.h>
 
+#include "core/AppGlobals.h"
+#include "core/CustomMessage.h"
+#include "core/Options.h"
 #include "model/UndoStack.h"
 #include "platform/MessagePump.h"
 #include "server/DataVar.h"
@@ -11,9 +14,6 @@
 #include "server/GuiCallback.h"
 #include "server/RequestVocabulary.h"
 #include "server/ServerServices.h"
-#include "core/AppGlobals.h"
-#include "core/CustomMessage.h"
-#include "core/Options.h"
 
 #include <atomic>
 #include <climits>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/AppGlobals.h"
-#include "shell/CommandLine.h"
 #include "core/CustomMessage.h"
+#include "shell/CommandLine.h"
 
 TEST(CommandLine, ScanPluginPath)
 {

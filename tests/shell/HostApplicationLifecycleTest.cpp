@@ -1,21 +1,21 @@
 // The application's lifecycle operations against a real graph server holding an open set.
 #include <gtest/gtest.h>
 
+#include "audio/EngineProcessObjects.h"
 #include "common/TestHome.h"
+#include "core/AppGlobals.h"
+#include "core/CustomMessage.h"
+#include "core/FolderHelpers.h"
+#include "core/Options.h"
+#include "core/SessionLogger.h"
 #include "core/XmlHelpers.h"
 #include "model/SetData.h"
 #include "model/SongData.h"
 #include "server/DataVar.h"
 #include "server/GraphTE.h"
 #include "server/RequestVocabulary.h"
-#include "core/AppGlobals.h"
-#include "core/FolderHelpers.h"
 #include "shell/HostApplication.h"
-#include "audio/EngineProcessObjects.h"
-#include "core/SessionLogger.h"
 #include "shell/SuspendSave.h"
-#include "core/Options.h"
-#include "core/CustomMessage.h"
 #include "views/MainWindowView.h"
 
 #include <vector>

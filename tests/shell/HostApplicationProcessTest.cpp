@@ -4,11 +4,11 @@
 #include <regex>
 
 #include "common/TestHome.h"
+#include "core/InstalledContent.h"
+#include "core/LibraryLocations.h"
 #include "platform/InstanceLock.h"
 #include "platform/PlatformEnvironment.h"
 #include "platform/PlatformProcess.h"
-#include "core/InstalledContent.h"
-#include "core/LibraryLocations.h"
 
 namespace
 {

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "audio/AudioStreamReaderThread.h"
 #include "common/TestHome.h"
 #include "core/AppGlobals.h"
 #include "core/FolderHelpers.h"
-#include "shell/HostApplication.h"
 #include "core/InstalledContent.h"
 #include "core/LibraryLocations.h"
 #include "core/SessionLogger.h"
-#include "audio/AudioStreamReaderThread.h"
+#include "core/WorkerThreadPool.h"
+#include "gui/InterfaceScaler.h"
 #include "gui/WindowScheme.h"
 #include "hosting/PluginScanManager.h"
 #include "model/ParticlePools.h"
@@ -16,8 +17,7 @@
 #include "model/SetData.h"
 #include "model/SignalChainPool.h"
 #include "server/GraphTE.h"
-#include "gui/InterfaceScaler.h"
-#include "core/WorkerThreadPool.h"
+#include "shell/HostApplication.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "audio/EngineProcessObjects.h"
 #include "common/TestHome.h"
+#include "core/CpuBenchmark.h"
+#include "core/Options.h"
 #include "platform/PlatformEnvironment.h"
 #include "platform/PlatformTabletMode.h"
 #include "server/RequestVocabulary.h"
-#include "core/CpuBenchmark.h"
-#include "audio/EngineProcessObjects.h"
-#include "core/Options.h"
 
 #include <algorithm>
 #include <vector>

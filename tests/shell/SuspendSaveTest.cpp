@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
+#include "core/FolderHelpers.h"
+#include "core/Options.h"
 #include "core/XmlHelpers.h"
 #include "model/SongData.h"
 #include "server/RequestVocabulary.h"
-#include "core/FolderHelpers.h"
 #include "shell/SuspendSave.h"
-#include "core/Options.h"
 
 //==============================================================================
 // The current song when the program is ended from outside: written over its own file when the

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHome.h"
-#include "shell/WindowTitle.h"
 #include "core/Options.h"
+#include "shell/WindowTitle.h"
 
 // Keeps the options that these queries read, and puts them back afterwards.
 class WindowTitleOptions : public ::testing::Test

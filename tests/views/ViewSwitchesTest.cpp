@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/Options.h"
 #include "core/RenderYield.h"
 #include "views/ViewSwitches.h"
-#include "core/Options.h"
 
 #include <tuple>
 
