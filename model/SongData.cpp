@@ -351,6 +351,23 @@ void SongData::SetTempoValue(double newBpm)
     PushTempoToTracks();
 }
 
+void SongData::SetBpm(double newBpm)
+{
+    // An infinity would never come into range: like NaN it changes nothing.
+    if (std::isfinite(newBpm) && newBpm > 0.0 && std::abs(newBpm - bpm) >= 1.0e-4)
+    {
+        bpm = newBpm;
+        while (bpm > 240.0)
+            bpm /= 2.0;
+        while (bpm < 20.0)
+            bpm *= 2.0;
+        tempoCopy = (float) bpm;
+        PostGuiNotice(DT_SONG, DF_BPM);
+    }
+
+    PushTempoToTracks();
+}
+
 void SongData::PushTempoToTracks()
 {
     for (int i = 0; i < GetNumTracks(); ++i)

@@ -163,6 +163,12 @@ public:
     // (TrackData::SetTempo), which hands it on to the track's patterns, clips and rack. Other
     // values are refused and logged.
     void SetTempoValue(double newBpm);
+    // The tempo setter of requests and song files. A value above 0 that is not within 1e-4 of the
+    // current tempo becomes the tempo, halved while above 240 and doubled while below 20 (each
+    // step stored), and posts (DT_SONG, DF_BPM); 0, a negative value, NaN or an infinity changes
+    // nothing. Either way every track is given the current tempo (TrackData::SetTempo).
+    // So 480 gives 240, 10 gives 20 and 19.9 gives 39.8.
+    void SetBpm(double newBpm);
     float GetTempoCopy() const                      { return tempoCopy; }
     int GetTimeSignatureNumerator() const           { return timeSignatureNumerator; }
     int GetTimeSignatureDenominator() const         { return timeSignatureDenominator; }
@@ -479,7 +485,10 @@ private:
     void ReadSongAttributes(const juce::XmlElement& element);
     void ReadSongChildren(const juce::XmlElement& element);
     void ReadTracks(const juce::XmlElement& element);
-    void LinkLoadedTracks();
+    // bankSelection: the bank's selected rack as read, taken before the track insertions (each
+    // selects its track, whose rack is not linked yet, and so clears the bank's selection); the
+    // rack of a track whose stored rack is not found and whose rack is not in the bank.
+    void LinkLoadedTracks(RackData* bankSelection);
     // The track with exactly that uid text, null for none or an empty text.
     TrackData* FindTrackByUid(const juce::String& uidText) const;
     void FinishLoad();

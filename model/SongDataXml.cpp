@@ -460,10 +460,11 @@ bool SongData::Load(const juce::XmlElement* element, const juce::File& file)
         // 9. to 13.
         ReadSongAttributes(e);
         ReadSongChildren(e);
+        auto* bankSelection = dynamic_cast<RackData*>(rackBank->GetChild(-1));
         ReadTracks(e);
 
         // 14.
-        LinkLoadedTracks();
+        LinkLoadedTracks(bankSelection);
 
         // 15. The plug-in delay compensation and the controller map (kept as read) come with
         // their subsystems.
@@ -542,8 +543,9 @@ void SongData::ReadSongAttributes(const juce::XmlElement& e)
     wideTrackHeadersWithInspector =
         e.getBoolAttribute("show_track_header_wide_track_inpector_open", wideTrackHeadersWithInspector);
 
+    // Folded into 20 to 240 as any tempo that is set.
     if (e.hasAttribute("bpm"))
-        SetTempoValue(e.getDoubleAttribute("bpm"));
+        SetBpm(e.getDoubleAttribute("bpm"));
 
     const double readGain = ReadFiniteDouble(e, "gain", (double) gain);
     gain = (float) juce::jmax(0.0, readGain);
@@ -599,7 +601,12 @@ void SongData::ReadSongChildren(const juce::XmlElement& e)
 
         if (e.getBoolAttribute("clip_scene_follow", false) && first <= last)
         {
-            for (int i = first; i <= last; ++i)
+            // Every index below 0 names the selected scene, and an index past the last scene
+            // names none: the walk covers -1 (when the range reaches below 0) and the scenes that
+            // exist, so that a range ending near the int limit ends too.
+            const int from = juce::jmax(first, -1);
+            const int to = juce::jmin(juce::jmax(last, -1), clipScenes->GetNumScenes() - 1);
+            for (int i = from; i <= to; ++i)
             {
                 const int index = i < 0 ? clipScenes->GetSelectedIndex() : i;
                 if (auto* scene = dynamic_cast<ClipSceneData*>(clipScenes->GetChild(index)); scene != nullptr && index >= 0)
@@ -669,7 +676,7 @@ TrackData* SongData::FindTrackByUid(const juce::String& uidText) const
     return index >= 0 ? GetTrack(index) : nullptr;
 }
 
-void SongData::LinkLoadedTracks()
+void SongData::LinkLoadedTracks(RackData* bankSelection)
 {
     bool resolved = true;
 
@@ -697,7 +704,7 @@ void SongData::LinkLoadedTracks()
             }
 
             const int bankIndex = track->GetRack() != nullptr ? rackBank->FindChildIndex(track->GetRack()) : -1;
-            rack = bankIndex >= 0 ? rackBank->GetRack(bankIndex) : dynamic_cast<RackData*>(rackBank->GetChild(-1));
+            rack = bankIndex >= 0 ? rackBank->GetRack(bankIndex) : bankSelection;
         }
 
         if (rack != nullptr)

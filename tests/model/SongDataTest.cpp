@@ -170,6 +170,39 @@ TEST(SongDataTest, TempoReachesTracksAndTheirPatterns)
     EXPECT_DOUBLE_EQ(late->GetTempo(), 93.0);
 }
 
+// SetBpm halves a tempo above 240 and doubles one below 20 until it fits; what is no tempo (0,
+// below 0, NaN, an infinity) or lies within 1e-4 of the current one changes nothing. Every track
+// is given the song's tempo in every case.
+TEST(SongDataTest, SetBpmFoldsIntoTheTempoRange)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double value;
+        double expected;
+    } cases[] = {
+        { 480.0, 240.0 }, { 500.0, 125.0 }, { 300.0, 150.0 }, { 10.0, 20.0 }, { 7.0, 28.0 }, { 19.9, 39.8 },
+        { 1.0e308, std::ldexp(1.0e308, -1016) }, { 1.0e-300, std::ldexp(1.0e-300, 1001) }, { 128.0, 128.0 },
+        { 240.0, 240.0 }, { 20.0, 20.0 }, { 120.00005, 120.0 },
+        { 0.0, 120.0 }, { -480.0, 120.0 }, { nan, 120.0 }, { inf, 120.0 }, { -inf, 120.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        SongData::Ptr song = new SongData();
+        auto* track = SongDataTestDetail::AppendAudioTrack(*song, "A");
+        track->SetTempo(99.0);
+
+        song->SetBpm(c.value);
+
+        EXPECT_DOUBLE_EQ(song->GetBpm(), c.expected);
+        EXPECT_FLOAT_EQ(song->GetTempoCopy(), (float) c.expected);
+        EXPECT_FLOAT_EQ((float) track->GetTempo(), (float) c.expected); // the track keeps a float
+    }
+}
+
 TEST(SongDataTest, BadInputLeavesValuesAlone)
 {
     SongData::Ptr song = new SongData();

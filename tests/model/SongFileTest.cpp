@@ -22,6 +22,7 @@
 #include "model/TrackData.h"
 #include "core/Options.h"
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -351,11 +352,14 @@ TEST_F(SongFileTest, UnresolvedReferencesAreReportedAndKept)
     {
         const char* what;
         std::function<void(juce::XmlElement& lead)> breakIt;
+        bool keptInFile;
     };
+    // A lost rack is replaced by the bank's selected rack (and the track writes that one); the
+    // other references stay in the file as read.
     const Case cases[] = {
-        { "rack", [](juce::XmlElement& lead) { lead.setAttribute("output_rack_uid", "feedfacefeedfacefeedfacefeedface"); } },
-        { "master", [](juce::XmlElement& lead) { lead.setAttribute("sub_track_master_track_uid", "feedfacefeedfacefeedfacefeedface"); } },
-        { "output", [](juce::XmlElement& lead) { lead.setAttribute("output_track_uid", "feedfacefeedfacefeedfacefeedface"); } },
+        { "rack", [](juce::XmlElement& lead) { lead.setAttribute("output_rack_uid", "feedfacefeedfacefeedfacefeedface"); }, false },
+        { "master", [](juce::XmlElement& lead) { lead.setAttribute("sub_track_master_track_uid", "feedfacefeedfacefeedfacefeedface"); }, true },
+        { "output", [](juce::XmlElement& lead) { lead.setAttribute("output_track_uid", "feedfacefeedfacefeedfacefeedface"); }, true },
     };
 
     for (auto& c : cases)
@@ -364,9 +368,10 @@ TEST_F(SongFileTest, UnresolvedReferencesAreReportedAndKept)
         c.breakIt(*broken->getChildByName("track"));
         auto song = LoadSong(broken.get(), rich.file);
         EXPECT_FALSE(song->DidLastLoadResolveAllReferences()) << c.what;
-        // The reference stays in the file as read.
         auto written = song->CreateXml(rich.file);
-        EXPECT_TRUE(ToText(*written).contains("\"feedfacefeedfacefeedfacefeedface\"")) << c.what;
+        EXPECT_EQ(ToText(*written).contains("\"feedfacefeedfacefeedfacefeedface\""), c.keptInFile) << c.what;
+        if (! c.keptInFile)
+            EXPECT_EQ(song->GetTrack(0)->GetRack(), song->GetRackBank()->GetRack(0)) << c.what;
     }
 
     // A send whose target is gone stays in the file as read.
@@ -428,6 +433,7 @@ TEST_F(SongFileTest, LegacyAndEdgeReadings)
     };
 
     const juce::String scenes = "<clip_scene_list><clip_scene/><clip_scene/><clip_scene/><clip_scene/></clip_scene_list>";
+    const juce::String selectedScenes = scenes.replace("<clip_scene_list>", "<clip_scene_list selected_child=\"2\">");
     auto follows = [](SongData& song)
     {
         juce::String flags;
@@ -471,6 +477,14 @@ TEST_F(SongFileTest, LegacyAndEdgeReadings)
           [follows](SongData& s) { EXPECT_EQ(follows(s), "1100"); } },
         { "scene follow past the list", "clip_scene_follow=\"1\" clip_scene_follow_start_index=\"3\" clip_scene_follow_end_index=\"9\"", scenes,
           [follows](SongData& s) { EXPECT_EQ(follows(s), "0001"); } },
+        // Only the scenes that exist are walked: a range up to the int limit ends.
+        { "scene follow to the int limit", "clip_scene_follow=\"1\" clip_scene_follow_start_index=\"2\" clip_scene_follow_end_index=\"2147483647\"", scenes,
+          [follows](SongData& s) { EXPECT_EQ(follows(s), "0011"); } },
+        { "scene follow over every int", "clip_scene_follow=\"1\" clip_scene_follow_start_index=\"-2147483647\" clip_scene_follow_end_index=\"2147483647\"", scenes,
+          [follows](SongData& s) { EXPECT_EQ(follows(s), "1111"); } },
+        // Indices below 0 stand for the selected scene.
+        { "scene follow below the list", "clip_scene_follow=\"1\" clip_scene_follow_start_index=\"-2147483647\" clip_scene_follow_end_index=\"-3\"",
+          selectedScenes, [follows](SongData& s) { EXPECT_EQ(follows(s), "0010"); } },
         { "read only kept", "read_only=\"1\"", {},
           [](SongData& s) { EXPECT_TRUE(s.IsReadOnly()); } },
     };
@@ -483,6 +497,61 @@ TEST_F(SongFileTest, LegacyAndEdgeReadings)
         EXPECT_TRUE(song->Load(element.get(), file));
         c.check(*song);
     }
+}
+
+// A tempo outside 20 to 240 is folded on read as any set tempo is (halved or doubled until it
+// fits); a value that is no tempo leaves the default. The file then holds the folded tempo, and
+// the tracks play at it.
+TEST_F(SongFileTest, TempoIsFoldedIntoItsRangeOnRead)
+{
+    using namespace SongFileTestDetail;
+    const auto file = home.GetFolder().getChildFile("Songs").getChildFile("Tempo").getChildFile("Tempo.song");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+
+    const struct
+    {
+        const char* text;
+        double expected;
+    } cases[] = {
+        { "480", 240.0 }, { "10", 20.0 }, { "1e308", std::ldexp(1.0e308, -1016) }, { "128", 128.0 },
+        { "240", 240.0 }, { "20", 20.0 }, { "240.5", 120.25 }, { "19.9", 39.8 },
+        { "nan", 120.0 }, { "inf", 120.0 }, { "-inf", 120.0 }, { "0", 120.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        auto element = SongElement(juce::String("bpm=\"") + c.text + "\"", "<track type=\"1\" name=\"A\"/>");
+        auto song = LoadSong(element.get(), file);
+        EXPECT_DOUBLE_EQ(song->GetBpm(), c.expected);
+        EXPECT_FLOAT_EQ((float) song->GetTrack(0)->GetTempo(), (float) c.expected);
+        EXPECT_DOUBLE_EQ(song->CreateXml(file)->getDoubleAttribute("bpm"), c.expected);
+    }
+}
+
+// A track whose stored rack is not found takes the bank's selected rack (rack 0 after a read),
+// also though inserting the tracks changed the bank's selection before the racks were linked.
+TEST_F(SongFileTest, TrackWithUnknownRackTakesTheBanksSelectedRack)
+{
+    using namespace SongFileTestDetail;
+    const auto file = home.GetFolder().getChildFile("Songs").getChildFile("Racks").getChildFile("Racks.song");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+
+    const juce::String first = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    const juce::String second = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+    auto element = SongElement({}, "<bank><rack uid=\"" + first + "\" name=\"First\"/><rack uid=\"" + second
+                                       + "\" name=\"Second\"/></bank>"
+                                       "<track type=\"1\" name=\"Known\" output_rack_uid=\"" + second + "\"/>"
+                                       "<track type=\"1\" name=\"Lost\" output_rack_uid=\"feedfacefeedfacefeedfacefeedface\"/>");
+    auto song = LoadSong(element.get(), file);
+
+    ASSERT_EQ(song->GetNumTracks(), 3);
+    auto* bank = song->GetRackBank();
+    ASSERT_EQ(bank->GetRack(0)->GetUidText(), first);
+    EXPECT_EQ(song->GetTrack(0)->GetRack(), bank->GetRack(1));
+    EXPECT_EQ(song->GetTrack(1)->GetName(), "Lost");
+    EXPECT_EQ(song->GetTrack(1)->GetRack(), bank->GetRack(0));
+    EXPECT_FALSE(song->DidLastLoadResolveAllReferences());
 }
 
 TEST_F(SongFileTest, CloudDriveSongsOpenWritable)
