@@ -8,6 +8,7 @@ set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cd "$root"
 git ls-files -co --exclude-standard -- '*.h' '*.hpp' '*.cpp' | grep -v '^build/' \
+    | while IFS= read -r file; do [[ -f $file ]] && echo "$file"; done \
     | xargs awk -v folders="$(ls -d */ | tr -d / | tr '\n' ' ')" '
 function rank(f) {
     if (f == "platform") return 0
