@@ -19,7 +19,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace SongLoadBenchDetail
 {
@@ -37,6 +39,7 @@ struct Fixture
         songFile = home.getChildFile("Songs").getChildFile("Big").getChildFile("Big.song");
         songFile.getParentDirectory().createDirectory();
         text = MakeSongText();
+        bytes.append(text.toRawUTF8(), text.getNumBytesAsUTF8()); // what the reader gets from the file
     }
 
 
@@ -82,6 +85,7 @@ struct Fixture
     juce::File home;
     juce::File songFile;
     juce::String text;
+    juce::MemoryBlock bytes;
 };
 
 // Made once and never destroyed (the framework's own objects go at exit in an order of their
@@ -106,7 +110,7 @@ static void BM_ReadSong100Tracks10kNotes(benchmark::State& state)
     for (auto _ : state)
     {
         // As the program reads a song file: the bytes through the one XML reader.
-        auto element = ParseXmlBytes(fixture.text.toRawUTF8(), fixture.text.getNumBytesAsUTF8());
+        auto element = ParseXmlBytes(fixture.bytes.getData(), fixture.bytes.getSize());
         SongData::Ptr song = new SongData();
         const bool ok = song->Load(element.get(), fixture.songFile);
         benchmark::DoNotOptimize(ok);
@@ -119,7 +123,7 @@ static void BM_ReadSong100Tracks10kNotes(benchmark::State& state)
                     notes += pattern->GetNumNotesAtSemitone(pitch);
     }
     state.counters["notes"] = notes;
-    state.counters["bytes"] = fixture.text.getNumBytesAsUTF8();
+    state.counters["bytes"] = (double) fixture.bytes.getSize();
 }
 BENCHMARK(BM_ReadSong100Tracks10kNotes)->Unit(benchmark::kMillisecond);
 
@@ -138,14 +142,41 @@ static void BM_WriteSong100Tracks10kNotes(benchmark::State& state)
 }
 BENCHMARK(BM_WriteSong100Tracks10kNotes)->Unit(benchmark::kMillisecond);
 
-// The parse alone (the share of the read that is XML).
+// The parse alone (the share of the read that is XML): the program's reader (expat) on the file's
+// bytes and, beside it on the same text, the framework's own parser, which the reader must not be
+// slower than. Both trees are checked to be the same first. Run with --benchmark_repetitions: the
+// minimum is reported too, the machine being shared.
+double Minimum(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
 static void BM_ParseSongText(benchmark::State& state)
+{
+    auto& fixture = SongLoadBenchDetail::GetFixture();
+    {
+        const auto ours = ParseXmlBytes(fixture.bytes.getData(), fixture.bytes.getSize());
+        const auto framework = juce::XmlDocument::parse(fixture.text);
+        if (ours == nullptr || framework == nullptr || ! ours->isEquivalentTo(framework.get(), false))
+            state.SkipWithError("the two parsers do not read the same tree");
+    }
+    for (auto _ : state)
+    {
+        auto element = ParseXmlBytes(fixture.bytes.getData(), fixture.bytes.getSize());
+        benchmark::DoNotOptimize(element.get());
+    }
+    state.counters["bytes"] = (double) fixture.bytes.getSize();
+}
+BENCHMARK(BM_ParseSongText)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Minimum);
+
+static void BM_ParseSongTextFrameworkParser(benchmark::State& state)
 {
     auto& fixture = SongLoadBenchDetail::GetFixture();
     for (auto _ : state)
     {
-        auto element = ParseXmlBytes(fixture.text.toRawUTF8(), fixture.text.getNumBytesAsUTF8());
+        auto element = juce::XmlDocument::parse(fixture.text);
         benchmark::DoNotOptimize(element.get());
     }
+    state.counters["bytes"] = (double) fixture.bytes.getSize();
 }
-BENCHMARK(BM_ParseSongText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseSongTextFrameworkParser)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Minimum);

@@ -10,7 +10,6 @@
 #include "core/SessionLogger.h"
 #include "core/SharedConstants.h"
 #include "core/XmlHelpers.h"
-#include "core/XmlTextParser.h"
 #include "platform/PlatformAudio.h"
 #include "platform/PlatformFolders.h"
 #include "platform/RegistryStore.h"
@@ -1734,7 +1733,7 @@ void Options::LoadOptions(const AudioDeviceTypeList& deviceTypes)
     if (file.existsAsFile())
     {
         juce::String error;
-        const auto root = XmlTextParser::Parse(ReadXmlFileText(file), &error);
+        const auto root = ReadXmlFile(file, &error);
         if (root == nullptr)
         {
             KeepBadOptionsFileAside(file, error.isEmpty() ? juce::String("it is empty") : "it is not XML: " + error);

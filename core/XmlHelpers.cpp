@@ -1,7 +1,5 @@
 #include "core/XmlHelpers.h"
 
-#include "core/XmlTextParser.h"
-
 #include <charconv>
 
 namespace XmlHelpersDetail
@@ -95,76 +93,6 @@ juce::XmlElement* AddXmlDoubleElement(juce::XmlElement* parent, const juce::Stri
 bool HasXmlChildElement(const juce::XmlElement* element, const juce::String& tag)
 {
     return XmlHelpersDetail::FirstChildNamed(element, tag) != nullptr;
-}
-
-juce::String MakeXmlText(const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (bytes == nullptr)
-        return {};
-
-    size_t i = 0;
-    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
-        i = 3;
-
-    static constexpr char replacement[] = "\xef\xbf\xbd";
-    std::string text;
-    text.reserve(size);
-    while (i < size)
-    {
-        const unsigned char lead = bytes[i];
-        if (lead > 0 && lead < 0x80)
-        {
-            text.push_back((char) lead);
-            ++i;
-            continue;
-        }
-
-        const size_t length = (lead >= 0xc2 && lead <= 0xdf) ? 2 : (lead >= 0xe0 && lead <= 0xef) ? 3
-                            : (lead >= 0xf0 && lead <= 0xf4) ? 4 : 0;
-        bool wellFormed = length > 0 && i + length <= size;
-        if (wellFormed)
-        {
-            // no overlong forms, no surrogates, nothing above U+10FFFF
-            const unsigned char second = bytes[i + 1];
-            if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f)
-                || (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second > 0x8f))
-                wellFormed = false;
-            for (size_t k = 1; k < length && wellFormed; ++k)
-                wellFormed = (bytes[i + k] & 0xc0) == 0x80;
-        }
-
-        if (wellFormed)
-        {
-            text.append(reinterpret_cast<const char*>(bytes + i), length);
-            i += length;
-        }
-        else
-        {
-            text.append(replacement, 3);
-            ++i;
-        }
-    }
-    return juce::String::fromUTF8(text.data(), (int) text.size());
-}
-
-juce::String ReadXmlFileText(const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData(bytes))
-        return {};
-    return MakeXmlText(bytes.getData(), bytes.getSize());
-}
-
-std::unique_ptr<juce::XmlElement> ParseXmlBytes(const void* data, size_t size)
-{
-    return XmlTextParser::Parse(MakeXmlText(data, size));
-}
-
-std::unique_ptr<juce::XmlElement> ReadXmlFile(const juce::File& file)
-{
-    const auto text = ReadXmlFileText(file);
-    return text.isNotEmpty() ? XmlTextParser::Parse(text) : nullptr;
 }
 
 bool WriteXmlFileWithBackup(const juce::XmlElement& element, const juce::File& file, bool keepBackup)

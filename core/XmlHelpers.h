@@ -28,16 +28,26 @@ juce::XmlElement* AddXmlDoubleElement(juce::XmlElement* parent, const juce::Stri
 juce::XmlElement* AddXmlChildElement(juce::XmlElement* parent, const juce::String& tag);
 bool HasXmlChildElement(const juce::XmlElement* element, const juce::String& tag);
 
-// Every XML file the program reads goes through these. The bytes are taken as UTF-8: a leading
-// byte-order mark is dropped, and every byte that is not part of a well-formed UTF-8 sequence (and
-// every NUL) becomes U+FFFD, so that a damaged file reads as far as it can. The text is parsed by
-// the program's own parser (XmlTextParser), never the framework's, which reads past the end of
-// some malformed texts and loops for ever on others. Any thread.
+// Every XML file the program reads goes through these, parsed by expat into the framework's tree.
+// The bytes are taken as UTF-8 whatever the declaration says. A damaged text reads as far as it can:
+// a leading byte-order mark is dropped, every byte outside a well-formed UTF-8 sequence and every
+// character XML does not allow (NUL and other control characters) becomes U+FFFD, processing
+// instructions (the XML declaration among them) are skipped, and a '&' that starts no reference
+// XML knows stays as written. Character data is kept only when it is not all white space (leading
+// and trailing white space included; line ends read as XML has them, "\r\n" as "\n"); a CDATA
+// section is a text element of its own; comments and a document type declaration without entities
+// are skipped; attributes keep their order. Refused, with the reason: text that is not well-formed
+// XML (a cut-off file among it), an unclosed processing instruction, elements nested deeper than
+// maxXmlDepth, any entity declaration (so no entity is ever expanded; nothing outside the text is
+// ever loaded). Linear in the size; the nesting never reaches the stack. Any thread.
+constexpr int maxXmlDepth = 256;
+// The document element, or null when the text is refused or the file cannot be read (the reason
+// in error when one is given; empty on success).
+std::unique_ptr<juce::XmlElement> ParseXmlBytes(const void* data, size_t size, juce::String* error = nullptr);
+std::unique_ptr<juce::XmlElement> ReadXmlFile(const juce::File& file, juce::String* error = nullptr);
+// The bytes as text with the UTF-8 repair above (byte-order mark, malformed sequences, NULs) and
+// nothing else.
 juce::String MakeXmlText(const void* data, size_t size);
-juce::String ReadXmlFileText(const juce::File& file);
-// The document element, or null when the text is not well-formed XML or the file cannot be read.
-std::unique_ptr<juce::XmlElement> ParseXmlBytes(const void* data, size_t size);
-std::unique_ptr<juce::XmlElement> ReadXmlFile(const juce::File& file);
 
 // Writes the element as an XML document to the file, creating its folder. With keepBackup, an
 // existing file is first copied to "Backup/<name>.<n>.backup" beside it (n the first free number).

@@ -3,7 +3,6 @@
 #include "core/SessionLogger.h"
 #include "core/WorkerThreadPool.h"
 #include "core/XmlHelpers.h"
-#include "core/XmlTextParser.h"
 #include "model/AudioEnvelopeData.h"
 #include "model/PatternData.h"
 #include "model/TrackData.h"
@@ -359,8 +358,7 @@ std::unique_ptr<juce::XmlElement> PatternData::ReadPatternFileRoot(const juce::F
     if (! file.existsAsFile() || file.getSize() > PatternJobsDetail::maxPatternFileBytes)
         return nullptr;
 
-    const auto text = ReadXmlFileText(file);
-    auto root = XmlTextParser::Parse(text);
+    auto root = ReadXmlFile(file);
     if (root == nullptr || ! (root->hasTagName("pattern") || root->hasTagName("clip_pattern")))
         return nullptr;
 
