@@ -38,9 +38,11 @@ bool HasXmlChildElement(const juce::XmlElement* element, const juce::String& tag
 // section is a text element of its own; comments and a document type declaration without entities
 // are skipped; attributes keep their order. Refused, with the reason: text that is not well-formed
 // XML (a cut-off file among it), an unclosed processing instruction, elements nested deeper than
-// maxXmlDepth, any entity declaration (so no entity is ever expanded; nothing outside the text is
-// ever loaded). Linear in the size; the nesting never reaches the stack. Any thread.
+// maxXmlDepth or with more than maxXmlAttributes attributes, any entity declaration (so no entity is
+// ever expanded; nothing outside the text is ever loaded). Linear in the size; the nesting never
+// reaches the stack. Any thread.
 constexpr int maxXmlDepth = 256;
+constexpr int maxXmlAttributes = 1024;
 // The document element, or null when the text is refused or the file cannot be read (the reason
 // in error when one is given; empty on success).
 std::unique_ptr<juce::XmlElement> ParseXmlBytes(const void* data, size_t size, juce::String* error = nullptr);

@@ -550,9 +550,16 @@ private:
             return;
         }
 
-        auto element = std::make_unique<juce::XmlElement>(reader.tagNames.Get(name));
-        // Only the attributes written in the tag: defaults from a document type are not read.
+        // Only the attributes written in the tag: defaults from a document type are not read. The
+        // framework's element looks through its attributes for each one set, so their number is
+        // bounded to keep the read linear.
         const int specified = XML_GetSpecifiedAttributeCount(reader.parser);
+        if (specified / 2 > maxXmlAttributes)
+        {
+            reader.Refuse("an element with more than " + juce::String(maxXmlAttributes) + " attributes");
+            return;
+        }
+        auto element = std::make_unique<juce::XmlElement>(reader.tagNames.Get(name));
         for (int i = 0; i + 1 < specified; i += 2)
             element->setAttribute(reader.attributeNames.Get(attributes[i]), reader.values.Get(attributes[i + 1]));
 

@@ -149,6 +149,11 @@ TEST(XmlHelpers, ParsesOrRefusesWithAReason)
     const std::string deepest = juce::String::repeatedString("<a>", maxXmlDepth).toStdString()
                               + juce::String::repeatedString("</a>", maxXmlDepth).toStdString();
     const std::string tooDeep = "<b>" + deepest + "</b>";
+    std::string mostAttributes = "<a";
+    for (int i = 1; i <= maxXmlAttributes; ++i)
+        mostAttributes += " a" + std::to_string(i) + "=\"\"";
+    const std::string manyAttributes = mostAttributes + " b=\"\"/>";
+    mostAttributes += "/>";
     std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n <!ENTITY lol \"lol\">\n";
     for (int level = 1; level <= 9; ++level)
     {
@@ -191,6 +196,7 @@ TEST(XmlHelpers, ParsesOrRefusesWithAReason)
         { "an external subset is not loaded", "<!DOCTYPE a SYSTEM \"/etc/passwd\"><a>&u;</a>", "<a>&amp;u;</a>", nullptr },
         { "line ends in text as XML has them", "<a>x\r\ny\rz</a>", "<a>x\ny\nz</a>", nullptr },
         { "nested as deep as allowed", deepest, nullptr, nullptr },
+        { "as many attributes as allowed", mostAttributes, nullptr, nullptr },
 
         { "nothing", "", nullptr, "no element" },
         { "only a declaration", "<?xml version=\"1.0\"?>", nullptr, "no element" },
@@ -211,6 +217,7 @@ TEST(XmlHelpers, ParsesOrRefusesWithAReason)
           "<sg d=\"0f\"w=\"1\"ir=\"3 <k r=\"99\"e=\"O\xef\xbf\xbd<?v\"?>\n<<!--so\"swd\" ui00<?-8\"?>\n[<", nullptr, "" },
         { "100,000 levels", deep, nullptr, "nested deeper than 256 levels" },
         { "one level too deep", tooDeep, nullptr, "nested deeper than 256 levels" },
+        { "one attribute too many", manyAttributes, nullptr, "more than 1024 attributes" },
         { "billion laughs", bomb, nullptr, "declares the entity lol " },
         { "an entity", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", nullptr, "declares the entity e " },
         { "an external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/passwd\">]><a>&e;</a>", nullptr, "entity e " },
