@@ -676,6 +676,19 @@ TrackData* SongData::FindTrackByUid(const juce::String& uidText) const
     return index >= 0 ? GetTrack(index) : nullptr;
 }
 
+namespace SongDataDetail
+{
+// Whether one of the rack's sends names the track, resolved yet or not (the sends are resolved
+// after the tracks are linked).
+bool SendsTo(const RackData& rack, const TrackData& track)
+{
+    for (int i = 0; i < rack.GetSendCount(); ++i)
+        if (rack.GetSendTarget(i) == &track || rack.GetSendTargetUid(i) == track.GetUidText())
+            return true;
+    return false;
+}
+} // namespace SongDataDetail
+
 void SongData::LinkLoadedTracks(RackData* bankSelection)
 {
     bool resolved = true;
@@ -705,6 +718,15 @@ void SongData::LinkLoadedTracks(RackData* bankSelection)
 
             const int bankIndex = track->GetRack() != nullptr ? rackBank->FindChildIndex(track->GetRack()) : -1;
             rack = bankIndex >= 0 ? rackBank->GetRack(bankIndex) : bankSelection;
+
+            // A stand-in rack that sends to this very track would feed the track back into itself
+            // (and the two would hold each other for ever): the track then stays without one.
+            if (rack != nullptr && SongDataDetail::SendsTo(*rack, *track))
+            {
+                LogSessionMessage("Track " + track->GetUidText() + " does not take rack " + rack->GetUidText()
+                                      + ", which sends to it", "SongData::Load()");
+                rack = nullptr;
+            }
         }
 
         if (rack != nullptr)

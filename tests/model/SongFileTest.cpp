@@ -554,6 +554,33 @@ TEST_F(SongFileTest, TrackWithUnknownRackTakesTheBanksSelectedRack)
     EXPECT_FALSE(song->DidLastLoadResolveAllReferences());
 }
 
+// The bank's selected rack is no stand-in for a track it sends to: that would route the track into
+// itself (a feedback loop, and a rack and track that keep each other alive).
+TEST_F(SongFileTest, TrackWithUnknownRackNeverTakesARackThatSendsToIt)
+{
+    using namespace SongFileTestDetail;
+    const auto file = home.GetFolder().getChildFile("Songs").getChildFile("Loop").getChildFile("Loop.song");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+
+    const juce::String selected = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    const juce::String echo = "cccccccccccccccccccccccccccccccc";
+    auto element = SongElement({}, "<bank><rack uid=\"" + selected + "\" name=\"Lead Rack\">"
+                                       "<send_track send_track_uid=\"" + echo + "\" send_amount=\"0.5\"/></rack></bank>"
+                                       "<track type=\"1\" name=\"Lead\" output_rack_uid=\"" + selected + "\"/>"
+                                       "<track type=\"1\" uid=\"" + echo + "\" name=\"Echo\""
+                                       " output_rack_uid=\"feedfacefeedfacefeedfacefeedface\"/>");
+    auto song = LoadSong(element.get(), file);
+
+    ASSERT_GE(song->GetNumTracks(), 2);
+    auto* rack = song->GetRackBank()->GetRack(0);
+    auto* lost = song->GetTrack(1);
+    ASSERT_EQ(lost->GetName(), "Echo");
+    ASSERT_EQ(rack->IndexOfSendTarget(lost), 0);
+    EXPECT_EQ(song->GetTrack(0)->GetRack(), rack);
+    EXPECT_EQ(lost->GetRack(), nullptr);
+    EXPECT_FALSE(song->DidLastLoadResolveAllReferences());
+}
+
 TEST_F(SongFileTest, CloudDriveSongsOpenWritable)
 {
     using namespace SongFileTestDetail;
