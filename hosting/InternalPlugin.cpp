@@ -83,13 +83,19 @@ InternalPlugin::~InternalPlugin()
     }
 
     mixParameter->RemoveSynchronousListener(parameterLockListener.get());
+    // The list is taken out under its lock and the listener removed after that lock is let go. A
+    // parameter set on another thread holds its listener lock while it takes the processing lock,
+    // and a processor may look at its list from there: waiting for a listener lock while holding
+    // the list lock would close that circle.
+    juce::ReferenceCountedArray<ParameterValueObject> detached;
     {
         const juce::ScopedLock listLock(parameterListLock);
-        for (auto* parameter : parameters)
-            if (parameter != nullptr)
-                parameter->RemoveSynchronousListener(parameterLockListener.get());
-        parameters.clear();
+        detached.swapWith(parameters);
     }
+    for (auto* parameter : detached)
+        if (parameter != nullptr)
+            parameter->RemoveSynchronousListener(parameterLockListener.get());
+    detached.clear();
     mixParameter = nullptr;
 }
 

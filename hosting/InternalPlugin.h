@@ -39,7 +39,8 @@ public:
     // Sample rate and block size are set to the engine's current values, so the processor can be
     // queried before it is prepared. Creates the "Mix" parameter (normalised value 1).
     InternalPlugin();
-    // Closes an open editor, detaches from every parameter, releases the lists.
+    // Closes an open editor, detaches from every parameter (holding no lock of its own while it
+    // waits for a parameter's listener lock), releases the lists.
     ~InternalPlugin() override;
 
     //==========================================================================

@@ -247,14 +247,22 @@ void SemitoneArray::CopyFrom(const SemitoneArray& other)
 {
     if (&other == this)
         return;
-    const juce::ScopedLock sl(lock);
-    const juce::ScopedLock otherLock(other.lock);
-    for (int p = 0; p < numSemitones; ++p)
+    // The other store is copied under its lock alone and the copies put in place under this
+    // one's: holding both at once would deadlock against a copy the other way round.
+    juce::ReferenceCountedArray<NoteArray> copies;
+    copies.ensureStorageAllocated(numSemitones);
     {
-        NoteArray::Ptr row = new NoteArray();
-        row->AddCopiesOf(*other.rows.getObjectPointerUnchecked(p));
-        rows.set(p, row);
+        const juce::ScopedLock otherLock(other.lock);
+        for (int p = 0; p < numSemitones; ++p)
+        {
+            NoteArray::Ptr row = new NoteArray();
+            row->AddCopiesOf(*other.rows.getObjectPointerUnchecked(p));
+            copies.add(row);
+        }
     }
+    const juce::ScopedLock sl(lock);
+    for (int p = 0; p < numSemitones; ++p)
+        rows.set(p, copies.getObjectPointerUnchecked(p));
 }
 
 void SemitoneArray::WriteXml(juce::XmlElement* parent) const

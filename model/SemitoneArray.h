@@ -68,7 +68,8 @@ public:
     void ClearSemitone(int pitch);
     // Empties every row; remembered lane 0; focus cleared (the last note stays).
     void Clear();
-    // Every row replaced by copies of the other store's row; focus fields untouched.
+    // Every row replaced by copies of the other store's row; focus fields untouched. Takes the
+    // other's lock and then its own, never both at once.
     void CopyFrom(const SemitoneArray& other);
     // When there are notes: every row's "note" elements into parent.
     void WriteXml(juce::XmlElement* parent) const;

@@ -110,6 +110,23 @@ bool WriteAll(int fd, const void* data, std::size_t size)
     return true;
 }
 
+// The copy of raw memory into the dump is kept out of AddressSanitizer's view: the stack it reads
+// holds the redzones of an instrumented build, which are what the copy is for, not a fault. No
+// instrumentation in the function, and the system call itself rather than write(), whose
+// sanitizer wrapper checks the range it reads.
+#if defined(__GNUC__) || defined(__clang__)
+#define PLATFORM_CRASH_NO_ADDRESS_CHECKS __attribute__((no_sanitize("address")))
+#else
+#define PLATFORM_CRASH_NO_ADDRESS_CHECKS
+#endif
+
+// Writes up to size bytes of memory at address; the count written, or -1 with errno set (an
+// unmapped source gives EFAULT instead of a fault).
+PLATFORM_CRASH_NO_ADDRESS_CHECKS ssize_t WriteRawMemory(int fd, std::uint64_t address, std::size_t size)
+{
+    return (ssize_t) ::syscall(SYS_write, fd, reinterpret_cast<const void*>(address), size);
+}
+
 void PutU32(unsigned char* at, std::uint32_t value) { std::memcpy(at, &value, 4); }
 void PutU64(unsigned char* at, std::uint64_t value) { std::memcpy(at, &value, 8); }
 
@@ -174,7 +191,7 @@ bool WriteDumpRecord(int fd, const PlatformCrash::FaultReport& report, std::uint
     {
         const std::uint64_t pageEnd = (position / (std::uint64_t) g_page_size + 1) * (std::uint64_t) g_page_size;
         const std::uint64_t chunk = (pageEnd < end ? pageEnd : end) - position;
-        const ssize_t written = ::write(fd, reinterpret_cast<const void*>(position), (std::size_t) chunk);
+        const ssize_t written = WriteRawMemory(fd, position, (std::size_t) chunk);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)

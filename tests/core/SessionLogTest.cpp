@@ -202,24 +202,53 @@ TEST_F(SessionLogTest, DestroyingTheLoggerWritesWhatWasQueuedAndLaterLinesGoDire
 TEST_F(SessionLogTest, HeartbeatOnlyWhileIdleAndNotPaused)
 {
     // a short interval in place of fifteen minutes
-    g_session_logger = new SessionLogger(300);
-    const auto heartbeats = [this] { return CurrentTexts().indexOf("[Heartbeat] " + juce::String(SessionLogger::heartbeatText)) >= 0; };
+    constexpr int intervalMs = 300;
+    const auto heartbeats = [this] {
+        int count = 0;
+        for (const auto& text : CurrentTexts())
+            count += text == "[Heartbeat] " + juce::String(SessionLogger::heartbeatText) ? 1 : 0;
+        return count;
+    };
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
-    for (int i = 0; i < 10; ++i) // lines every 100 ms keep the heartbeat away
+    // Lines every 100 ms keep the heartbeat away. Each written line restarts the heartbeat's
+    // interval somewhere between the start of its call and the call's return (a waiting call
+    // returns once the line is written); so no heartbeat may come while every call returns within
+    // the interval (less a little for the timer's rounding) from the start of the call before it.
+    // On a machine loaded so much that one does not, the phase shows nothing either way and runs
+    // again with a new logger.
+    bool measured = false;
+    for (int attempt = 0; attempt < 5 && ! measured; ++attempt)
     {
-        LogSessionMessage("busy", "", true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        SessionLogger::Destroy();
+        const int before = heartbeats();
+        double previousStart = now();
+        g_session_logger = new SessionLogger(intervalMs);
+        measured = true;
+        for (int i = 0; i < 10; ++i)
+        {
+            const double start = now();
+            LogSessionMessage("busy", "", true);
+            measured = measured && now() - previousStart < intervalMs - 20;
+            previousStart = start;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        }
+        if (measured)
+            EXPECT_EQ(heartbeats(), before);
     }
-    EXPECT_FALSE(heartbeats());
+    ASSERT_TRUE(measured) << "no attempt wrote its lines within the interval";
+    const int beforePause = heartbeats();
 
+    // Nothing is queued any more (the last call returned once its line was written): paused,
+    // the heartbeat stays away for more than twice its interval.
     SessionLogger::Pause();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(700);
-    EXPECT_FALSE(heartbeats());
+    EXPECT_EQ(heartbeats(), beforePause);
 
     SessionLogger::Resume();
-    for (int i = 0; i < 20 && !heartbeats(); ++i)
+    for (int i = 0; i < 50 && heartbeats() == beforePause; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    EXPECT_TRUE(heartbeats());
+    EXPECT_GT(heartbeats(), beforePause);
 }
 
 TEST_F(SessionLogTest, DebugLinesOnlyWithTheOption)

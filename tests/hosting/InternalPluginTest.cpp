@@ -8,6 +8,8 @@
 #include "hosting/PluginDescriptionRecord.h"
 #include "hosting/SampleDelayPlugin.h"
 
+#include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -100,6 +102,42 @@ juce::MidiBuffer MakeMidi(std::initializer_list<juce::MidiMessage> messages)
         midi.addEvent(message, position++);
     return midi;
 }
+
+// A processor whose change handler, like a real one, looks a parameter up in its own list. The
+// test can hold one call inside the handler; the gate lives outside the processor.
+class ListReadingProcessor : public InternalPlugin
+{
+public:
+    struct Gate
+    {
+        std::atomic<bool> holdNext { false };
+        juce::WaitableEvent entered, release;
+    };
+
+    explicit ListReadingProcessor(Gate& gateToUse) : gate(gateToUse)
+    {
+        AddParameter(ParameterValueObject::Ptr(new ParameterValueObject("Gain", 0.0f, 10.0f)));
+    }
+
+    int GetInternalPluginType() const override { return 1; }
+    void PrepareInternal(double, int) override {}
+    void ProcessInternal(juce::AudioBuffer<float>&, juce::MidiBuffer&, int) override {}
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    void ParameterValueChanged(ParameterValueObject*) override
+    {
+        auto& held = gate;
+        if (held.holdNext.exchange(false))
+        {
+            held.entered.signal();
+            held.release.wait(5000);
+        }
+        GetParameterObject(0);
+    }
+
+private:
+    Gate& gate;
+};
 } // namespace InternalPluginTestDetail
 
 TEST(InternalPluginTypes, TableGivesEveryIdItsNameAndKind)
@@ -360,4 +398,41 @@ TEST(InternalPlugin, EngineBlockSizeProcessingUsesTheEngineCountWithinTheBuffer)
         EXPECT_EQ(processor.processedSamples, expected) << engine;
     }
     AudioInterfaceProcessor::SetBufferSize(engineSize);
+}
+
+// A parameter set on another thread holds the parameter's listener lock, then the processing
+// lock, and the handler takes the list lock; a processor destroyed meanwhile must not wait for
+// that listener lock while it holds its list lock (two threads, each waiting for the other).
+TEST(InternalPlugin, DestructionDoesNotDeadlockAgainstAParameterSetOnAnotherThread)
+{
+    using namespace InternalPluginTestDetail;
+    // Shared with the threads, so that nothing they use goes away should they hang.
+    auto gate = std::make_shared<ListReadingProcessor::Gate>();
+    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    auto* processor = new ListReadingProcessor(*gate);
+    ParameterValueObject::Ptr gain = processor->GetParameterObject(0);
+    ASSERT_TRUE(gain != nullptr);
+
+    gate->holdNext = true;
+    std::thread setter([gain, gate] { gain->SetValue(4.0, 2); });
+    const bool entered = gate->entered.wait(5000);
+    std::thread destroyer([processor, destroyed] { delete processor; *destroyed = true; });
+    juce::Thread::sleep(50); // the destructor is on its way to the parameter's listener lock
+    gate->release.signal();
+
+    for (int waited = 0; waited < 10000 && ! destroyed->load(); waited += 10)
+        juce::Thread::sleep(10);
+    if (! destroyed->load())
+    {
+        setter.detach();
+        destroyer.detach();
+        FAIL() << "the destructor and the parameter change wait for each other";
+    }
+    setter.join();
+    destroyer.join();
+    EXPECT_TRUE(entered);
+
+    // Detached: a later change reaches no listener of the deleted processor.
+    gain->SetValue(5.0, 2);
+    EXPECT_DOUBLE_EQ(gain->GetValueAsDouble(), 5.0);
 }

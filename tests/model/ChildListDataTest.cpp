@@ -7,7 +7,7 @@
 
 namespace ChildListDataTestDetail
 {
-ChildListData::Ptr MakeList(std::initializer_list<const char*> names)
+ChildListData::Ptr MakeList(const std::vector<const char*>& names)
 {
     ChildListData::Ptr list = new ChildListData();
     for (auto* name : names)
@@ -40,7 +40,7 @@ juce::String Flags(const ChildListData& list)
 struct ListCase
 {
     const char* what;
-    std::initializer_list<const char*> names;
+    std::vector<const char*> names;   // owns its elements: a case's initializer list dies with the table's construction
     int selectFirst; // SelectChild (n, true) before the operation; -2 = leave the append's selection
     std::function<bool(ChildListData&)> operation;
     bool result;

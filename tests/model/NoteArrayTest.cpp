@@ -4,6 +4,10 @@
 #include "model/SemitoneArray.h"
 #include "model/SwingPreset.h"
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 namespace NoteArrayTestDetail
 {
 NoteData::Ptr MakeNote(double start, double end, bool selected = false)
@@ -297,4 +301,42 @@ TEST(SemitoneArray, RangeEditsClearFillCopyAndSwing)
     EXPECT_NEAR(first->GetPlayEnd(), 0.4, 1e-12);
     swung.ApplySwing(nullptr, 0.0);
     EXPECT_DOUBLE_EQ(first->GetPlayEnd(), 0.5);
+}
+
+// Two stores copied into each other from two threads at once: each copy takes one lock at a
+// time, so neither waits for the other for ever, and every copy is whole (one source's notes,
+// never a mix). The stores live as long as the threads even if they were to hang.
+TEST(SemitoneArray, CopiesBothWaysAtOnceNeitherDeadlockNorMix)
+{
+    struct Shared
+    {
+        SemitoneArray a, b;
+        std::atomic<int> finished { 0 };
+    };
+    auto shared = std::make_shared<Shared>();
+    for (int i = 0; i < 3; ++i)
+        shared->a.AddNewNote(60, i, 0.5, 100);
+    for (int i = 0; i < 5; ++i)
+        shared->b.AddNewNote(72, i, 0.25, 90);
+
+    constexpr int copies = 200;
+    std::thread aFromB([shared] { for (int i = 0; i < copies; ++i) shared->a.CopyFrom(shared->b); ++shared->finished; });
+    std::thread bFromA([shared] { for (int i = 0; i < copies; ++i) shared->b.CopyFrom(shared->a); ++shared->finished; });
+    for (int waited = 0; waited < 20000 && shared->finished.load() < 2; waited += 10)
+        juce::Thread::sleep(10);
+    if (shared->finished.load() < 2)
+    {
+        aFromB.detach();
+        bFromA.detach();
+        FAIL() << "the two copies wait for each other";
+    }
+    aFromB.join();
+    bFromA.join();
+
+    for (auto* store : { &shared->a, &shared->b })
+    {
+        const bool fromA = store->GetNoteCountAt(60) == 3 && store->GetNoteCount() == 3;
+        const bool fromB = store->GetNoteCountAt(72) == 5 && store->GetNoteCount() == 5;
+        EXPECT_TRUE(fromA || fromB) << store->GetNoteCountAt(60) << " + " << store->GetNoteCountAt(72);
+    }
 }

@@ -75,8 +75,9 @@ TEST_F(SignalChainDataTest, SlotsArePlacedInTheirRegions)
     EXPECT_EQ(chain.GetInstrument()->GetRawName(), "I1");
     EXPECT_EQ(chain.GetNumAudioEffects(), 2);
 
-    // A second instrument replaces the first and takes the instrument index.
-    auto first = chain.GetInstrument();
+    // A second instrument replaces the first and takes the instrument index. The chain lets go of
+    // the replaced slot: the test keeps its own reference to read it afterwards.
+    StreamProcessorData::Ptr first = chain.GetInstrument();
     chain.AddSlot(MakeSlot(4, "I2").get(), 0);
     EXPECT_EQ(Layout(chain), "M1 M2 I2 A1 A2");
     EXPECT_EQ(first->GetOwnerId(), -1);
@@ -149,7 +150,7 @@ TEST_F(SignalChainDataTest, RemoveSlotNamesTheSelectedOne)
     SignalChainData chain(SignalChainData::instrumentChainFlag);
     chain.SetOwnerTrackIndex(3);
     AddAll(chain, { "M1", "M2", "I1", "A1" });
-    auto removed = chain.GetSlot(1);
+    StreamProcessorData::Ptr removed = chain.GetSlot(1);   // held: the chain lets go of it
     EXPECT_EQ(removed->GetOwnerId(), 3);
 
     chain.SelectChild(1, true);

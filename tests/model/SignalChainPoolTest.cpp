@@ -7,6 +7,7 @@
 #include "model/SignalChainPool.h"
 
 #include <atomic>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -178,6 +179,39 @@ TEST(SignalChainPool, ManyBlocksOfManyJobsAllCompleteUnderSeveralWorkerCounts)
         // The blocks waited for on the counter alone were the workers' entirely.
         EXPECT_GE(workerRuns, c.room >= c.jobs ? (blocks / 50) * c.jobs : 0);
     }
+}
+
+// The thread that renders a block may destroy the block's counter as soon as the wait says done
+// (a counter on its stack): by then no worker may still be inside Signal. Blocks of a few jobs,
+// each with a counter of its own that goes the moment the wait returns, waited for both ways
+// (the pool's waiter, which takes jobs and looks at the count, and the counter's own Wait). A
+// worker that touches a destroyed counter is what AddressSanitizer and ThreadSanitizer report.
+TEST(SignalChainPool, WaiterMayDestroyTheCounterAsSoonAsTheBlockIsDone)
+{
+    using SignalChainPoolTestDetail::CountingJob;
+    constexpr int jobsPerBlock = 4;
+    constexpr int blocks = 3000;
+    std::vector<CountingJob> jobs((size_t) jobsPerBlock);
+    SignalChainPool pool(3, juce::Thread::Priority::normal, 16);
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        auto counter = std::make_unique<RenderCompletionCounter>();
+        counter->Add(jobsPerBlock);
+        for (auto& job : jobs)
+        {
+            job.counter = counter.get();
+            ASSERT_TRUE(pool.AddJob(&job));
+        }
+        if (block % 2 == 0)
+            ASSERT_TRUE(pool.WaitFor(*counter, 5000)) << "block " << block;
+        else
+            ASSERT_TRUE(counter->Wait(5000)) << "block " << block;
+        ASSERT_EQ(counter->GetOutstanding(), 0);
+        counter.reset();
+    }
+    for (auto& job : jobs)
+        EXPECT_EQ(job.runs.load(), blocks);
 }
 
 class SignalChainPoolRenderTest : public RackRenderSupport::EngineScope, public ::testing::Test

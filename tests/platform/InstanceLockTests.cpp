@@ -7,6 +7,7 @@
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformProcess.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -285,13 +286,17 @@ TEST(InstanceLockChild, DISABLED_HoldTheLockUntilReleased)
         GTEST_SKIP() << "only run by LockOfAProcessThatDiedIsFree";
 
     PlatformEnvironment::Set("TESSARO_HOME", folder);
-    auto* lock = new InstanceLock(); // never deleted: the process ends holding the lock
-    ASSERT_TRUE(lock->Acquire());
+    InstanceLock lock;
+    ASSERT_TRUE(lock.Acquire());
 
     const auto release = juce::File(folder).getChildFile("release");
     for (int i = 0; i < 2000 && !release.exists(); ++i)
         juce::Thread::sleep(10);
     ASSERT_TRUE(release.exists());
+
+    // The process ends at once, as one that dies does: no destructor gives the lock up, and no
+    // exit handler runs (nothing was leaked for a leak check to find either).
+    std::_Exit(0);
 }
 
 TEST_F(InstanceLockTest, LockOfAProcessThatDiedIsFree)
