@@ -25,6 +25,7 @@
 #include "model/SongData.h"
 #include "model/SwingPreset.h"
 #include "model/TrackData.h"
+#include "tests/common/TestSongs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -115,33 +116,6 @@ Environment& GetEnvironment()
     return *environment;
 }
 
-//==============================================================================
-// The seed songs.
-StreamProcessorData::Ptr MakeBuiltInSlot(int type)
-{
-    StreamProcessorData::Ptr slot = new StreamProcessorData();
-    slot->SetStreamProcessorType(StreamProcessorData::typeAudioEffect);
-    if (auto processor = CreateInternalPlugin(type, nullptr, false))
-        slot->SetPluginInstanceAndPrepare(processor.get(), StreamProcessorData::kindInternal, true);
-    return slot;
-}
-
-TrackData* AddTrack(SongData& song, int type, const juce::String& name, int rackType, int builtIn)
-{
-    RackData::Ptr rack = new RackData(rackType);
-    rack->SetName(name + " Rack", true);
-    rack->LoadChainFile({});
-    if (builtIn > 0 && rack->GetFirstChain() != nullptr)
-        rack->GetFirstChain()->AddSlot(MakeBuiltInSlot(builtIn).get(), -1);
-    song.GetRackBank()->AddRack(rack.get(), -1);
-
-    TrackData::Ptr track = new TrackData(type);
-    track->SetName(name, true);
-    track->SetRack(rack.get());
-    song.InsertTrack(track.get(), -1);
-    return track.get();
-}
-
 void AddNotes(TrackData& track, int kind, double startBeat, int pitch)
 {
     PatternData::Ptr pattern = new PatternData(kind);
@@ -179,14 +153,14 @@ void WriteSeedSongs(const juce::File& folder)
         song->SetTempoValue(97.5);
         song->SetTimeSignatureNumerator(3);
         song->SetPlayStartMarker(2.25);
-        auto* lead = AddTrack(*song, TrackData::instrumentTrackType, "Lead", RackData::typeNote, 0);
+        auto* lead = TestSongs::AddTrack(*song, TrackData::instrumentTrackType, "Lead", RackData::typeNote, 0);
         AddNotes(*lead, PatternData::midiPattern, 0.0, 60);
         AddNotes(*lead, PatternData::midiPattern, 8.0, 62);
         keep(*song, "notes");
     }
     {
         auto song = SongData::CreateNewSong();
-        auto* drums = AddTrack(*song, TrackData::drumTrackType, "Drums", RackData::typeNote, 0);
+        auto* drums = TestSongs::AddTrack(*song, TrackData::drumTrackType, "Drums", RackData::typeNote, 0);
         AddNotes(*drums, PatternData::drumPattern, 0.0, 36);
         song->GetKeyChanges()->Insert(2, 1, 0.0);
         song->GetKeyChanges()->Insert(9, 0, 16.0);
@@ -201,7 +175,7 @@ void WriteSeedSongs(const juce::File& folder)
         // The audio pattern names the fixture's "Take 1.wav": the purge keeps it and its peaks.
         environment.Refresh();
         auto song = SongData::CreateNewSong();
-        auto* loop = AddTrack(*song, TrackData::audioTrackType, "Loop", RackData::typeAudio, 49);
+        auto* loop = TestSongs::AddTrack(*song, TrackData::audioTrackType, "Loop", RackData::typeAudio, 49);
         PatternData::Ptr audio = new PatternData(PatternData::audioPattern);
         const auto take = environment.songFolder.getChildFile("Audio Files").getChildFile("Take 1.wav");
         if (audio->LoadAudioFile(take.getFullPathName(), false, 1.0, 0.0, 97.5, false, false, 97.5, 1.0, 0.0, false, false))
@@ -213,9 +187,9 @@ void WriteSeedSongs(const juce::File& folder)
     }
     {
         auto song = SongData::CreateNewSong();
-        auto* lead = AddTrack(*song, TrackData::instrumentTrackType, "Lead", RackData::typeNote, 0);
-        auto* bus = AddTrack(*song, TrackData::groupTrackType, "Bus", RackData::typeAudio, 50);
-        auto* echo = AddTrack(*song, TrackData::sendTrackType, "Echo", RackData::typeAudio, 49);
+        auto* lead = TestSongs::AddTrack(*song, TrackData::instrumentTrackType, "Lead", RackData::typeNote, 0);
+        auto* bus = TestSongs::AddTrack(*song, TrackData::groupTrackType, "Bus", RackData::typeAudio, 50);
+        auto* echo = TestSongs::AddTrack(*song, TrackData::sendTrackType, "Echo", RackData::typeAudio, 49);
         juce::ignoreUnused(bus);
         ClipPatternData::Ptr clip = new ClipPatternData(PatternData::midiPattern);
         clip->SetName("Riff", true);

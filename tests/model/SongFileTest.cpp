@@ -20,6 +20,7 @@
 #include "model/SongData.h"
 #include "model/SwingPreset.h"
 #include "model/TrackData.h"
+#include "common/TestSongs.h"
 #include "core/Options.h"
 
 #include <cmath>
@@ -31,35 +32,6 @@ namespace SongFileTestDetail
 juce::String ToText(const juce::XmlElement& element)
 {
     return element.toString(juce::XmlElement::TextFormat().withoutHeader());
-}
-
-StreamProcessorData::Ptr MakeBuiltInSlot(int type)
-{
-    StreamProcessorData::Ptr slot = new StreamProcessorData();
-    slot->SetStreamProcessorType(StreamProcessorData::typeAudioEffect);
-    auto processor = CreateInternalPlugin(type, nullptr, false);
-    EXPECT_NE(processor, nullptr) << type;
-    if (processor != nullptr)
-        slot->SetPluginInstanceAndPrepare(processor.get(), StreamProcessorData::kindInternal, true);
-    return slot;
-}
-
-// A track of the type with a rack of its own in the song's bank; the rack's chain holds the
-// built-in processor when one is given.
-TrackData* AddTrack(SongData& song, int type, const juce::String& name, int rackType, int builtIn)
-{
-    RackData::Ptr rack = new RackData(rackType);
-    rack->SetName(name + " Rack", true);
-    rack->LoadChainFile({});
-    if (builtIn > 0 && rack->GetFirstChain() != nullptr)
-        rack->GetFirstChain()->AddSlot(MakeBuiltInSlot(builtIn).get(), -1);
-    song.GetRackBank()->AddRack(rack.get(), -1);
-
-    TrackData::Ptr track = new TrackData(type);
-    track->SetName(name, true);
-    track->SetRack(rack.get());
-    song.InsertTrack(track.get(), -1);
-    return track.get();
 }
 
 PatternData* AddPattern(TrackData& track, int kind, double start, int pitch)
@@ -98,11 +70,11 @@ RichSong MakeRichSong(const juce::File& home)
     song.SetTimeSignatureNumerator(3);
     song.SetPlayStartMarker(2.25);
 
-    auto* lead = AddTrack(song, TrackData::instrumentTrackType, "Lead", RackData::typeNote, 0);
-    auto* drums = AddTrack(song, TrackData::drumTrackType, "Drums", RackData::typeNote, 0);
-    auto* loop = AddTrack(song, TrackData::audioTrackType, "Loop", RackData::typeAudio, 49);
-    auto* bus = AddTrack(song, TrackData::groupTrackType, "Bus", RackData::typeAudio, 50);
-    auto* echo = AddTrack(song, TrackData::sendTrackType, "Echo", RackData::typeAudio, 49);
+    auto* lead = TestSongs::AddTrack(song, TrackData::instrumentTrackType, "Lead", RackData::typeNote, 0);
+    auto* drums = TestSongs::AddTrack(song, TrackData::drumTrackType, "Drums", RackData::typeNote, 0);
+    auto* loop = TestSongs::AddTrack(song, TrackData::audioTrackType, "Loop", RackData::typeAudio, 49);
+    auto* bus = TestSongs::AddTrack(song, TrackData::groupTrackType, "Bus", RackData::typeAudio, 50);
+    auto* echo = TestSongs::AddTrack(song, TrackData::sendTrackType, "Echo", RackData::typeAudio, 49);
 
     AddPattern(*lead, PatternData::midiPattern, 0.0, 60);
     AddPattern(*lead, PatternData::midiPattern, 8.0, 62);
