@@ -428,9 +428,55 @@ public:
     static bool IsInspectorVisible(const SongData* currentSong);
     bool IsInspectorFlagSet() const                 { return showInspector; }
     void SetInspectorFlag(bool on)                  { showInspector = on; }
-    void SetMixerViewShown(bool on)                 { showMixerView = on; }
     void SetTrackInspectorShown(bool on)            { showTrackInspector = on; }
     void SetPatternInspectorShown(bool on)          { showPatternInspector = on; }
+
+    //==========================================================================
+    // View state (SongDataView.cpp). Request thread, under the graph server's lock. Each setter
+    // does nothing when the value does not change, unless said otherwise; notices are on DT_SONG.
+
+    // Track view 1 timeline, 2 clip grid. Always: clears the single-scene and master-effects
+    // views, hides the pattern editor, stores the view and sets the song mouse mode to the
+    // single-select mode; leaving the clip grid for the timeline also ends recording clips into
+    // the timeline. When the view changed the rows are counted again and (DT_SONG, DF_SHOW_TRACKS)
+    // is posted. Logs "Timeline" or "LoopBuilder" (2) in the category "SetTrackView".
+    void SetTrackView(int viewState);
+    void SetTimelineView()                          { SetTrackView(timelineViewState); }
+    void SetClipGridView()                          { SetTrackView(clipGridViewState); }
+    // The view requests' names for the same switches.
+    void ShowTimelineView()                         { SetTrackView(timelineViewState); }
+    void ShowClipView()                             { SetTrackView(clipGridViewState); }
+    // Applies the stored track view again (undo records and DF_SHOW_TRACKS); other view flags
+    // keep their values.
+    void RestoreTrackView()                         { SetTrackView(trackViewState); }
+    void ShowTracks()                               { SetTrackView(trackViewState); }
+    // The tracks are on screen: no pattern editor and the timeline or the clip grid.
+    bool AreTracksShown() const;
+    // The pattern editor's flag, which the views read as the song's view state.
+    bool GetViewStateFlag() const                   { return showPatternEditor; }
+
+    // Switching on applies the inspector panel again without showing the inspector, hides the
+    // pattern editor, the on-screen MIDI input and the single-scene and master-effects views and
+    // sets the single-select mouse mode. Posts (DT_SONG, DF_SHOW_MIXER_VIEW, on).
+    void SetMixerViewShown(bool on);
+    // Switching on hides the mixer and master-effects views. Posts (DT_SONG, DF_SHOW_SINGLE_SCENE).
+    void SetSingleSceneShown(bool on);
+    bool IsSingleSceneShown() const                 { return showSingleScene; }
+    // Switching on hides the mixer and master-effects views. Posts (DT_SONG, DF_SHOW_SCENE_EDITOR).
+    void SetSceneEditorShown(bool on);
+    bool IsSceneEditorShown() const                 { return showSceneEditor; }
+    // Switching on hides the mixer view. Posts (DT_SONG, DF_SHOW_MASTER_EFFECTS).
+    void SetMasterEffectsShown(bool on);
+    bool AreMasterEffectsShown() const              { return showMasterEffects; }
+    // No notice.
+    void SetCurveEditorShown(bool on)               { showCurveEditor = on; }
+
+    // Clip launches are recorded into the timeline. Posts (DT_SONG, DF_RECORD_CLIPS_TO_TIMELINE).
+    void SetRecordClipsToTimeline(bool on);
+    bool IsRecordClipsToTimeline() const            { return recordClipsToTimeline; }
+
+    static constexpr int timelineViewState = 1;
+    static constexpr int clipGridViewState = 2;
 
 private:
     juce::ReferenceCountedArray<PatternData> GetSelectedTimelinePatterns(TrackData* track) const;
