@@ -1,5 +1,6 @@
 #include "model/ProjectData.h"
 
+#include "model/ModelClipboard.h"
 #include "model/SetData.h"
 
 #include "core/SessionLogger.h"
@@ -61,7 +62,12 @@ void RenameBackups(const juce::File& folder, const juce::String& newBase)
 }
 } // namespace ProjectDataDetail
 
-ProjectData::ProjectData() : juce::ThreadPoolJob("Project") {}
+ProjectData::ProjectData()
+    : juce::ThreadPoolJob("Project"),
+      clipboard(std::make_unique<ModelClipboard>()),
+      draggingClipboard(std::make_unique<ModelClipboard>())
+{
+}
 
 void ProjectData::CreateSet()
 {

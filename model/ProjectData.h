@@ -4,7 +4,9 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 
+class ModelClipboard;
 class SetData;
 class WorkerThreadPool;
 
@@ -45,6 +47,11 @@ public:
     // The global edit mode; true at first. Any thread.
     bool GetEditMode() const { return editMode.load(); }
     void SetEditMode(bool shouldEdit) { editMode.store(shouldEdit); }
+
+    // The clipboard of the copy, cut, paste, duplicate and clear-clipboard requests, and the one
+    // of the dragging requests; both live as long as the project.
+    ModelClipboard& GetClipboard() const { return *clipboard; }
+    ModelClipboard& GetDraggingClipboard() const { return *draggingClipboard; }
 
     // Started and stopped by the graph server around each audio block.
     ProcessLoadMeter& GetLoadMeter() { return loadMeter; }
@@ -109,6 +116,8 @@ private:
     juce::File setFile;
     std::atomic<bool> editMode { true };
     ProcessLoadMeter loadMeter;
+    std::unique_ptr<ModelClipboard> clipboard;
+    std::unique_ptr<ModelClipboard> draggingClipboard;
 
     juce::CriticalSection imageLock;
     juce::File imageSongFile;
