@@ -9,6 +9,7 @@
 #include "hosting/InternalPluginFactory.h"
 #include "hosting/InternalPluginTypes.h"
 #include "hosting/PluginPlayHead.h"
+#include "instruments/DrumSampler.h"
 #include "hosting/ProcessorAdapters.h"
 #include "model/AudioParticle.h"
 #include "model/MidiParticle.h"
@@ -871,6 +872,18 @@ bool StreamProcessorData::IsInternalPluginType(int type) const
     return GetInternalPlugin() != nullptr && GetInternalPluginType() == type;
 }
 
+DrumSampler* StreamProcessorData::GetDrumSampler() const
+{
+    return kind == kindInternal && instance != nullptr ? instance->GetAs<DrumSampler>() : nullptr;
+}
+
+void StreamProcessorData::RestoreDrumSampler(CountedProcessor* keptDrumMachine)
+{
+    if (! IsInternalPlugin() || keptDrumMachine == nullptr || keptDrumMachine->GetAs<DrumSampler>() == nullptr)
+        return;
+    SetPluginInstanceAndPrepare(keptDrumMachine, kindInternal, true);
+}
+
 bool StreamProcessorData::DuplicateFrom(const GraphTEObject* other, bool withPlugin)
 {
     if (! withPlugin)
@@ -1590,6 +1603,8 @@ void StreamProcessorData::Unfreeze()
 void StreamProcessorData::SetOwnerId(int id)
 {
     ownerId = id;
+    if (auto* drums = GetDrumSampler())
+        drums->SetOwnerId(id);
 }
 
 GraphTEObject* StreamProcessorData::FindByUid(const juce::String& uidText)

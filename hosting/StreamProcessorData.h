@@ -15,6 +15,7 @@ class PluginDescription;
 template <typename Type>
 class AudioBuffer;
 }
+class DrumSampler;
 class InternalPlugin;
 class PluginPlayHead;
 class TrackData;
@@ -167,6 +168,12 @@ public:
     // InternalPlugin::GetInternalPluginType, -1 without a built-in processor.
     int GetInternalPluginType() const;
     bool IsInternalPluginType(int type) const;
+    // The drum machine the slot holds as its built-in processor, else null.
+    DrumSampler* GetDrumSampler() const;
+    // A built-in slot only (nothing otherwise, or for a holder that is not a drum machine): the
+    // kept drum machine becomes the slot's processor again, prepared at the slot's format. Not on
+    // the audio thread.
+    void RestoreDrumSampler(CountedProcessor* keptDrumMachine);
     // withPlugin false: only the slot buffer is re-sized (true). Otherwise other (a slot) is loaded
     // again into this slot from its instance's description, with its name, uid, colour, bypass,
     // type, editor preference and mix; a built-in processor then copies the other's state. Answers
@@ -252,6 +259,7 @@ public:
     void SetStreamProcessorType(int type)           { streamProcessorType = type; }
     bool IsInstrumentSlot() const                   { return streamProcessorType == typeInstrument; }
     int GetOwnerId() const                          { return ownerId; }
+    // Also the drum machine's owner id when the slot holds one.
     void SetOwnerId(int id);
     // The slot itself when its uid text equals uidText, else null.
     GraphTEObject* FindByUid(const juce::String& uidText);
