@@ -15,6 +15,7 @@
 class MidiEventRecord;
 class NoteData;
 class ClipSceneListData;
+class DrumSampler;
 class PluginPlayHead;
 class RackData;
 class SongData;
@@ -231,6 +232,14 @@ public:
     StreamProcessorData* GetSubTrackMasterInstrument() const;
     // The instrument slot of the rack's first chain; null without rack or chain.
     StreamProcessorData* GetSelectedSlot() const;
+    // The drum machine of the rack's first chain's selected slot (TrackDataDrums.cpp); null
+    // without one.
+    DrumSampler* GetDrumSamplerOfDrumTrack() const;
+    // A drum track: GetDrumSamplerOfDrumTrack; a drum-sound track: the drum machine of the
+    // master's slot that feeds it (the master's own without that link); null otherwise.
+    DrumSampler* GetDrumSampler() const;
+    // The processor slot that holds the drum machine GetDrumSampler answers; null without one.
+    StreamProcessorData* GetDrumSamplerSlot() const;
     // A drum-sound track's row shows its master's patterns: the master's timeline pattern count;
     // every other track its own.
     int GetRowCount() const;
