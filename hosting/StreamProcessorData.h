@@ -318,6 +318,21 @@ public:
     const juce::File& GetPluginDataFolder() const   { return pluginDataFolder; }
     const juce::MemoryBlock& GetFrozenStateBlock() const { return frozenState; }
 
+    //==========================================================================
+    // Plug-in state and program (StreamProcessorDataState.cpp). Under the graph server's lock, so
+    // that no block is processed meanwhile.
+
+    // With an instance: its current program when it has programs, else -1. Without one: the
+    // stored program index.
+    int GetCurrentProgram() const;
+    // With an instance, the block receives the instance's state (getStateInformation); without
+    // one the block is left as it is.
+    void GetPluginState(juce::MemoryBlock& block) const;
+    // With an instance and a block that is not empty, the instance takes the state
+    // (setStateInformation). pauseMs is for plug-ins that take their state on the message thread
+    // (a wait before the hand-over); the processors the slot holds take it at once.
+    void SetPluginState(const juce::MemoryBlock& block, int pauseMs);
+
 private:
     struct Processing;
     class FormatPreparer;

@@ -68,6 +68,23 @@ public:
     void BuildSplineAt(int index);
 
     //==========================================================================
+    // Point editing (AutomationCurveEditing.cpp). Under the graph server's lock.
+
+    // A new point (a negative position becomes 0) with the value, the curve's range, the selected
+    // flag and the type, placed with InsertPoint (a point within 1e-4 is replaced). A selected
+    // point is selected without deselecting the others. The splines of the new point and of its
+    // control-point neighbours are built again; a new step point followed by a line or control
+    // point becomes a line point. Returns the new point.
+    AutomationPoint* AddPoint(double position, double value, bool selected, int type);
+    // Exclusive: every point deselected first. The selected point index becomes index; the point
+    // there (when there is one) takes the flag.
+    void SelectPoint(int index, bool selected, bool exclusive);
+    // Selected point index -1; every point deselected.
+    void DeselectAllPoints();
+    // Every point removed, no point selected (the recording buffer stays).
+    void RemoveAllPoints()                          { ClearPoints(); }
+
+    //==========================================================================
     // Target.
     // Clears a target already set, stores the four, the step-function flag, the name of the MIDI
     // controller functions (278 to 282) and renumbers the parameter of the integrated synthesizer

@@ -114,6 +114,8 @@ public:
     int GetInstrumentIndex() const                  { return instrumentIndex; }
     int GetNumAudioEffects() const;
     void SetInstrumentIndexToOne()                  { instrumentIndex = 1; }
+    // The plain field; undo sets 0 on an emptied chain before it adds the kept slots again.
+    void SetInstrumentIndex(int index)              { instrumentIndex = index; }
 
     //==========================================================================
     // Type word.

@@ -329,6 +329,23 @@ public:
     bool IsRecordingTimeline() const                { return timelineRecording; }
     void SetRecordingTimeline(bool on)              { timelineRecording = on; }
 
+    //==========================================================================
+    // Steps of undo (SongDataTracks.cpp). Request thread, under the graph server's lock.
+
+    // From the last track to the first, every track that is not the main track leaves the list
+    // (the child list's removal: nothing else of a track removal runs, and the caller keeps the
+    // tracks it wants to put back).
+    void RemoveAllButMain();
+    // Every track's clip slots emptied; while the song records on the timeline each track also
+    // drops its clip-recording pattern.
+    void ClearAllClips();
+    // Every track's timeline pattern list emptied.
+    void ClearAllTimelinePatterns();
+    // The first visible track row: a negative x becomes 0; nothing within 1e-4 of the current
+    // value; otherwise the visible rows are counted when needed, the value stored and
+    // (DT_SONG, DF_FIRST_VISIBLE_TRACK_INDEX) posted.
+    void SetTrackScrollPosition(double x);
+
     // Song-wide edits of the selected timeline patterns (request thread, under the graph
     // server's lock).
     // Every selected timeline pattern and clip takes the colour index.

@@ -412,3 +412,42 @@ bool SongData::HasSelectedSubTrack(const TrackData* track) const
 
     return false;
 }
+
+//==============================================================================
+void SongData::RemoveAllButMain()
+{
+    for (int i = GetNumTracks(); --i >= 0;)
+        if (auto* track = GetTrack(i); track == nullptr || ! track->IsMainTrack())
+            RemoveChildAt(i, false);
+}
+
+void SongData::ClearAllClips()
+{
+    for (int i = 0; i < GetNumTracks(); ++i)
+    {
+        if (auto* track = GetTrack(i))
+        {
+            track->ClearClipSlots();
+            if (IsRecordingTimeline())
+                track->SetRecordingClip(nullptr);
+        }
+    }
+}
+
+void SongData::ClearAllTimelinePatterns()
+{
+    for (int i = 0; i < GetNumTracks(); ++i)
+        if (auto* track = GetTrack(i))
+            track->Clear();
+}
+
+void SongData::SetTrackScrollPosition(double x)
+{
+    x = juce::jmax(0.0, x);
+    if (std::abs(x - trackScrollPosition) < 1.0e-4)
+        return;
+
+    GetVisibleRowCount();
+    trackScrollPosition = x;
+    PostGuiNotice(DT_SONG, DF_FIRST_VISIBLE_TRACK_INDEX);
+}

@@ -423,6 +423,9 @@ public:
     void RemoveChild(int index, bool keepPlace) override;
     // Every way a pattern leaves the list: it stops adding into the track's block buffer.
     void RemoveChildAt(int index, bool keepPlace) override;
+    // Every pattern leaves the list (and stops adding into the track's block buffer); nothing
+    // selected.
+    void Clear() override;
     // False for an empty index; true without removing for a locked pattern; otherwise stops and
     // removes it (true).
     bool RemovePatternIfUnlocked(int index);

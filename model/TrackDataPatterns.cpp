@@ -240,6 +240,12 @@ void TrackData::RemoveChildAt(int index, bool keepPlace)
     ChildListData::RemoveChildAt(index, keepPlace);
 }
 
+void TrackData::Clear()
+{
+    DetachAllPatternAudio();
+    ChildListData::Clear();
+}
+
 void TrackData::DetachPatternAudio(PatternData* pattern)
 {
     if (pattern != nullptr && pattern->GetAudioTarget() == &blockBuffer)
