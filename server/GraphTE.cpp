@@ -1,10 +1,11 @@
 #include "server/GraphTE.h"
 
-#include "core/CustomMessage.h"
+#include "audio/library/SongStarterLists.h"
 #include "core/FolderHelpers.h"
 #include "core/Options.h"
 #include "core/Profiler.h"
 #include "core/SessionLogger.h"
+#include "library/packs/FilePack.h"
 #include "model/ProjectData.h"
 #include "model/SetData.h"
 #include "model/SongData.h"
@@ -19,9 +20,6 @@ GraphTE* g_graph_server = nullptr;
 
 namespace GraphTEDetail
 {
-// Main window message: content loading is over (closes the progress window when one shows).
-constexpr int kLoadingFinishedMessage = 58;
-
 // Gives every file in the folder (and its sub-folders when asked) whose name ends in the old
 // extension the new one, unless a file of the new name exists already. A folder that does not
 // exist is left alone.
@@ -53,6 +51,7 @@ GraphTE::GraphTE() : juce::Thread("VivUvaruz")
 
     PublishPlaybackTempo(120.0, 4, 4);
     project = std::make_unique<ProjectData>();
+    MakeContentLists();
 
     startTimer(autoSaveTimerId, secondTimerPeriodMs);
     if (g_options.kiosk_mode && g_options.kiosk_reset_time > 0)
@@ -130,6 +129,7 @@ void GraphTE::Initialize()
     }
 
     RenameOldContentFiles();
+    ConfigureContentLists();
     CreateTemporaryFolder();
 
     running = true;
@@ -422,33 +422,6 @@ void GraphTE::run()
 
     if (quit)
         juce::JUCEApplicationBase::quit();
-}
-
-void GraphTE::Load()
-{
-    Profiler profiler("Server::Load()", true);
-
-    // The catalogues (drum sounds, audio samples, plug-in information, the content lists and the
-    // preset collection) are loaded here, each step skipped once the thread is asked to end.
-
-    if (!LoaderShouldStop())
-        PostGuiNotice(DT_GLOBAL, DF_SHOW_SOUND_BROWSER, {}, {}, {});
-
-    // Also after a stop request, so that a progress window is never left open.
-    if (auto* view = GetActiveMainWindowView())
-        PostCustomMessage(view, GraphTEDetail::kLoadingFinishedMessage, 0, {});
-}
-
-void GraphTE::LoadDrumSounds()
-{
-    Profiler profiler("Server::LoadDrumSounds()", true);
-    // The drum-sound catalogue is loaded here when the server holds one.
-}
-
-void GraphTE::LoadAudioSamples()
-{
-    Profiler profiler("Server::LoadAudioSamples()", true);
-    // The audio-sample catalogue is loaded here when the server holds one.
 }
 
 //==============================================================================

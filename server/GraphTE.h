@@ -4,12 +4,15 @@
 #include "model/AutoSaveTimer.h"
 #include "server/GuiCallbackBroadcaster.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class DataVar;
+class FilePack;
+class SongStarterLists;
 class ProjectData;
 class SetData;
 class SongData;
@@ -186,6 +189,37 @@ public:
     bool QuitAfterContentLoading();
 
     //==============================================================================
+    // Content lists (GraphTEContent.cpp): the eleven file lists of the library's content, made
+    // at construction in this order and configured by Initialize from the options' library
+    // folders, and the home screen's lessons and templates. The loader fills them; each guards
+    // its contents with its own lock. Never null while the server exists.
+    enum class ContentList
+    {
+        drumKits,
+        drumPatterns,
+        phraseArpPresets,
+        lfoPresets,
+        oscillatorPresets,
+        instrumentSamples,
+        patterns,
+        trackTemplates,
+        colorSchemes,
+        liveControlSurfaces,
+        visualizers
+    };
+    static constexpr int numContentLists = 11;
+
+    FilePack* GetContentList(ContentList list) const;
+
+    // The list of a request's data type: DT_DRUM_KIT, DT_DRUM_PATTERN, DT_PHRASE_ARP_PRESET,
+    // DT_LFO_PRESET, DT_OSC_PRESET, DT_INSTRUMENT_SAMPLE_BANK, DT_MIDI_PATTERN (119, the
+    // patterns), DT_TRACK_TEMPLATE, DT_COLOR_SCHEME, DT_LIVE_CONTROL_SURFACE and 133 (the
+    // visualizers); null for any other type.
+    FilePack* GetFilePack(int dataType) const;
+
+    SongStarterLists* GetHomeScreenContent() const { return homeScreenContent.get(); }
+
+    //==============================================================================
     // Small services. Any thread.
 
     // The next MIDI channel: 2, 3, ... 16, then 2 again.
@@ -267,6 +301,17 @@ private:
     bool loadAudioSamplesOnly = false;
     bool reloadPending = false;
     bool quitAfterLoading = false;
+
+    //==============================================================================
+    // Content lists (GraphTEContent.cpp).
+    void MakeContentLists();      // construction
+    void ConfigureContentLists(); // Initialize
+
+    // Loader thread: the step's status text to the splash screen and the session log.
+    void ShowLoadStatus(const juce::String& splashText, const juce::String& logText);
+
+    std::unique_ptr<SongStarterLists> homeScreenContent;
+    std::array<std::unique_ptr<FilePack>, numContentLists> contentLists; // destroyed last made first
 
     int recordingStopDelayMs = 20; // period of timers 2 and 3
     AutoSaveTimer autoSaveTimer;

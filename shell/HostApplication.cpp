@@ -20,6 +20,7 @@
 #include "core/Options.h"
 #include "core/Profiler.h"
 #include "core/SessionLogger.h"
+#include "core/SplashStatus.h"
 #include "core/SystemInfo.h"
 #include "core/WorkerThreadPool.h"
 #include "gui/InterfaceScaler.h"
@@ -542,6 +543,10 @@ void HostApplication::InstallInterfaceHooks()
         return true;
     };
     MainWindowView::InstallExitPreparation(&PrepareForExit);
+    SplashStatus::InstallWriter([](const juce::String& text) {
+        if (g_host_app != nullptr)
+            g_host_app->SetSplashStatus(text);
+    });
 }
 
 //==============================================================================
