@@ -182,7 +182,7 @@ int DrumSampler::GetNumSounds(bool includeEmptyTail) const
             --count;
         }
     }
-    if (GetPreviewSound() != nullptr)
+    if (previewPresent.load())
         --count;
     return juce::jlimit(0, maxReportedSounds, count);
 }
@@ -648,6 +648,7 @@ void DrumSampler::PlaceAuditionSound(DrumSound* sound, bool usePreviewSlot)
             if (previewSound != nullptr)
                 EndAudition();
             previewSound = sound;
+            previewPresent = true;
             previewSound->MarkAsPreview();
             InsertSound(previewSound.get(), -1, true);
             const juce::ScopedLock kit(kitLock);
@@ -677,6 +678,7 @@ void DrumSampler::EndAudition()
         if (position >= 0)
             RemoveSound(position);
         previewSound = nullptr;
+        previewPresent = false;
     }
     if (replacedSound != nullptr)
     {

@@ -4,6 +4,7 @@
 #include "instruments/DrumSound.h"
 
 #include <array>
+#include <atomic>
 
 class GraphTEObject;
 class TrackData;
@@ -238,6 +239,8 @@ private:
     mutable juce::CriticalSection auditionLock;
     juce::ReferenceCountedArray<DrumSound, juce::CriticalSection> sounds;
     DrumSound::Ptr previewSound;
+    // previewSound is set; read without the audition lock by GetNumSounds.
+    std::atomic<bool> previewPresent { false };
     DrumSound::Ptr replacedSound;
     int selectedIndex = -1;
     int kitVersion = currentKitVersion;

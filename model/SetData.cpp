@@ -2,8 +2,10 @@
 
 #include "core/SessionLogger.h"
 #include "model/RackData.h"
+#include "model/SignalChainData.h"
 #include "model/SongData.h"
 #include "model/SwingPresetList.h"
+#include "model/TrackData.h"
 
 namespace SetDataDetail
 {
@@ -149,6 +151,15 @@ void SetData::SelectNextSong()
 void SetData::SelectPreviousSong()
 {
     StepSongSelection(-1);
+}
+
+bool SetData::HasPluginEditor() const
+{
+    auto* song = GetSongAt(-1);
+    auto* track = song != nullptr ? song->GetTrack(-1) : nullptr;
+    auto* rack = track != nullptr ? track->GetRack() : nullptr;
+    auto* chain = rack != nullptr ? rack->GetChain(-1) : nullptr;
+    return chain != nullptr && chain->GetSlot(-1) != nullptr;
 }
 
 void SetData::StepSongSelection(int direction)

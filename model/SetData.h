@@ -65,6 +65,10 @@ public:
     void SelectNextSong();
     void SelectPreviousSong();
 
+    // True when the selected song's selected track has a selected signal chain with a processor
+    // slot at the chain's selected index: a plug-in editor can be shown.
+    bool HasPluginEditor() const;
+
     //==========================================================================
     // Grid.
 

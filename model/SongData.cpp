@@ -1,5 +1,6 @@
 #include "model/SongData.h"
 #include "hosting/StreamProcessorData.h"
+#include "live/LiveControlSurfaceData.h"
 #include "model/AutoTestData.h"
 #include "model/ClipSceneData.h"
 #include "model/ClipSceneListData.h"
@@ -51,6 +52,7 @@ SongData::SongData()
     overdubMidi = g_options.overdub_midi;
     auditionDucking = g_options.audition_ducking_db;
     pendingPairs.reserve((size_t) maxPendingPairs);
+    liveControlSurface = new LiveControlSurfaceData(DT_LIVE_CONTROL_SURFACE);
 
     // Owned objects, in order.
     scaleLock = new ScaleLockData();

@@ -15,6 +15,7 @@ class AutoTestData;
 class ClipSceneListData;
 class KeyChangeList;
 class LessonData;
+class LiveControlSurfaceData;
 class MidiParticle;
 class PatternData;
 class RackBankData;
@@ -130,6 +131,8 @@ public:
     SwingPreset* GetSwingPreset() const             { return swingPreset.get(); }
     KeyChangeList* GetKeyChanges() const            { return keyChanges.get(); }
     ClipSceneListData* GetClipScenes() const        { return clipScenes.get(); }
+    // The song's own live control surface (DT_LIVE_CONTROL_SURFACE).
+    LiveControlSurfaceData* GetLiveControlSurface() const { return liveControlSurface.get(); }
     // The rack of the bank at that index, or null.
     RackData* GetRackAt(int index) const;
     // The first sub-track master whose selected processor slot (its first chain's instrument) is
@@ -797,6 +800,7 @@ private:
     int timeSignatureDenominator = 4;
     juce::File songFile;
     bool showSendTracks = true;
+    juce::ReferenceCountedObjectPtr<LiveControlSurfaceData> liveControlSurface;
     // Owned objects, in the order of creation.
     juce::ReferenceCountedObjectPtr<ScaleLockData> scaleLock;
     juce::ReferenceCountedObjectPtr<SwingPreset> swingPreset;

@@ -6,6 +6,7 @@
 #include "instruments/DrumMidiMap.h"
 #include "instruments/DrumSampler.h"
 #include "model/DrumKitUndo.h"
+#include "model/DrumSoundUndo.h"
 #include "model/RackData.h"
 #include "model/SignalChainData.h"
 #include "model/TrackData.h"
@@ -161,4 +162,92 @@ TEST(DrumKitUndoTest, SlotsWithoutABuiltInDrumMachineAreLeftAlone)
     DrumKitUndo::Ptr none = new DrumKitUndo(nullptr);
     none->Restore();
     EXPECT_NE(none->CloneCurrent(), nullptr);
+}
+
+//==============================================================================
+// The kit's sounds come back as the same objects in their order, with the selected sound, and
+// the notes of the track's timeline pattern and clip come back with them.
+TEST(DrumSoundUndoTest, RestoreBringsBackTheSoundsTheSelectionAndTheNotes)
+{
+    DrumTrack drums(5);
+    auto& machine = drums.Drums();
+    machine.SetSelectedSound(2);
+    const auto before = drums.Sounds();
+
+    auto* pattern = drums.track->NewPattern(0.0, 4.0, false);
+    ASSERT_NE(pattern, nullptr);
+    ASSERT_TRUE(pattern->IsDrumPattern());
+    auto* kick = pattern->AddNewNote(36, 0.0, 0.25);
+    pattern->AddNewNote(38, 1.0, 1.25);
+    auto* clip = drums.track->NewClip(0, 4.0, PatternData::drumPattern);
+    ASSERT_NE(clip, nullptr);
+    clip->AddNewNote(37, 2.0, 2.25);
+
+    DrumSoundUndo::Ptr record = new DrumSoundUndo(drums.track.get());
+    EXPECT_EQ(record->GetTarget(), drums.track.get());
+    EXPECT_EQ(record->GetNumPatternRecords(), 2);
+
+    machine.RemoveSound(1);
+    machine.MoveSound(0, 3);
+    machine.AddEmptySound(false);
+    machine.SetSelectedSound(0);
+    pattern->RemoveAllNotes();
+    pattern->AddNewNote(40, 3.0, 3.25);
+    clip->RemoveAllNotes();
+    auto redo = record->CloneCurrent();
+
+    record->Restore();
+    EXPECT_EQ(drums.Sounds(), before);
+    EXPECT_EQ(machine.GetSelectedSoundIndex(), 2);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(machine.GetSoundNote(i), 36 + i);
+        EXPECT_EQ(machine.GetSound(i)->IsSelected(), i == 2) << i;
+    }
+    EXPECT_EQ(pattern->GetNumNotesAtSemitone(36), 1);
+    EXPECT_EQ(pattern->GetNoteAtSemitone(36, 0), kick) << "the same note object";
+    EXPECT_EQ(pattern->GetNumNotesAtSemitone(38), 1);
+    EXPECT_EQ(pattern->GetNumNotesAtSemitone(40), 0) << "a note added since is gone";
+    EXPECT_EQ(clip->GetNumNotesAtSemitone(37), 1);
+
+    redo->Restore();
+    EXPECT_EQ(machine.GetNumSounds(true), 5);
+    EXPECT_EQ(machine.GetSelectedSoundIndex(), 0);
+    EXPECT_EQ(pattern->GetNumNotesAtSemitone(40), 1);
+    EXPECT_EQ(clip->GetNumNotesAtSemitone(37), 0);
+}
+
+// A drum-sound track's record is the master's kit; the sound an audition put into the kit is
+// kept as the sound it holds aside, or left out for the preview slot.
+TEST(DrumSoundUndoTest, AuditionedSoundsAreKeptAsTheReservedSound)
+{
+    DrumTrack drums(4);
+    auto& machine = drums.Drums();
+    const auto before = drums.Sounds();
+    machine.SetSelectedSound(1);
+    DrumSound::Ptr auditioned = new DrumSound();
+    machine.PlaceAuditionSound(auditioned.get(), false);
+    ASSERT_EQ(machine.GetSound(1).get(), auditioned.get());
+
+    DrumSoundUndo::Ptr inPlace = new DrumSoundUndo(drums.soundTrack.get());
+    EXPECT_EQ(inPlace->GetDrumSampler(), &machine);
+    ASSERT_EQ(inPlace->GetEntries().size(), 4u);
+    EXPECT_EQ(inPlace->GetEntries()[1].sound.get(), before[1]) << "the replaced sound, not the audition";
+    inPlace->Restore();
+    EXPECT_EQ(machine.GetSound(1).get(), before[1]);
+    machine.EndAudition();
+
+    DrumSound::Ptr preview = new DrumSound();
+    machine.PlaceAuditionSound(preview.get(), true);
+    ASSERT_EQ(machine.GetSound(0).get(), preview.get());
+    DrumSoundUndo::Ptr slotted = new DrumSoundUndo(drums.track.get());
+    for (const auto& entry : slotted->GetEntries())
+        EXPECT_NE(entry.sound.get(), preview.get()) << "the preview slot's sound is left out";
+    EXPECT_EQ(slotted->GetEntries().size(), 2u) << "one less is counted while a preview plays";
+
+    TrackData::Ptr plain = new TrackData(TrackData::instrumentTrackType);
+    DrumSoundUndo::Ptr noMachine = new DrumSoundUndo(plain.get());
+    EXPECT_EQ(noMachine->GetDrumSampler(), nullptr);
+    EXPECT_TRUE(noMachine->GetEntries().empty());
+    noMachine->Restore();
 }
