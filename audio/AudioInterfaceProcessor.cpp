@@ -106,3 +106,10 @@ FFTAnalysisBuffer* AudioInterfaceProcessor::GetAnalysisBuffer(int index) const
         default: return nullptr;
     }
 }
+
+//==============================================================================
+void AudioInterfaceProcessor::StartPreviewSource()
+{
+    previewStopTime = juce::Time::getMillisecondCounter() + previewSourceLengthMs;
+    previewActive = true;
+}

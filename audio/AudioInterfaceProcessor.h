@@ -78,11 +78,23 @@ public:
     // The analysis buffer 0 or 1, or null.
     FFTAnalysisBuffer* GetAnalysisBuffer(int index) const;
 
+    //==========================================================================
+    // The test sound (DF_PLAY_TEST_SOUND): a tone that replaces the output from the next block
+    // on for one second. Any thread.
+    static constexpr juce::uint32 previewSourceLengthMs = 1000;
+    void StartPreviewSource();
+    bool IsPreviewSourceActive() const              { return previewActive.load(); }
+    // The millisecond counter value after which the tone fades out.
+    juce::uint32 GetPreviewSourceStopTime() const   { return previewStopTime.load(); }
+
 private:
     mutable juce::SpinLock channelLock;   // guards activeInputChannels
     juce::BigInteger activeInputChannels;
     std::unique_ptr<FFTAnalysisBuffer> firstAnalysisBuffer;
     std::unique_ptr<FFTAnalysisBuffer> secondAnalysisBuffer;
+
+    std::atomic<bool> previewActive { false };
+    std::atomic<juce::uint32> previewStopTime { 0 };
 
     static std::atomic<AudioInterfaceProcessor*> instance;
     static std::atomic<double> sampleRate;
