@@ -15,6 +15,7 @@ inline constexpr int kInternalPluginKindSidechainEffect = 21;
 inline constexpr int kInternalPluginKindMidiEffect = 22;
 
 // Ids named in code.
+inline constexpr int kInternalPluginSampler = 35;
 inline constexpr int kInternalPluginSampleDelay = 49;
 inline constexpr int kInternalPluginPhaseInvertor = 50;
 inline constexpr int kInternalPluginLfo = 52;               // reported by the LFO sub-processor

@@ -87,6 +87,8 @@ public:
     // A negative index names the selected slot. Nothing without a slot there.
     void RemoveSlot(int index);
     StreamProcessorData* GetSlot(int index) const;
+    // The slot at the selected index; null when no slot is selected.
+    StreamProcessorData* GetSelectedSlot() const    { return GetSlot(-1); }
     // For each position present in both lists, the slot copies the other's slot. True.
     bool RestoreSlotsFrom(const SignalChainData* other, bool reload);
 

@@ -137,17 +137,6 @@ void GraphTE::Initialize()
     ReloadContent(false, false);
 }
 
-SetData* GraphTE::GetSet() const
-{
-    return project != nullptr ? project->GetSet() : nullptr;
-}
-
-SongData* GraphTE::GetSong(int index) const
-{
-    auto* set = GetSet();
-    return set != nullptr ? set->GetSongAt(index) : nullptr;
-}
-
 void GraphTE::AutoSaveTick()
 {
     // Message thread, once a second. The song is held for the tick: a request may remove it.

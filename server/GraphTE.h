@@ -10,12 +10,26 @@
 #include <utility>
 #include <vector>
 
+class AutoTestData;
+class AutomationCurve;
+class ClipPatternData;
+class ClipSceneData;
 class DataVar;
+class DrumSampler;
+class DrumSound;
 class FilePack;
-class SongStarterLists;
+class InternalPlugin;
+class NoteData;
+class PatternData;
 class ProjectData;
+class RackBankData;
+class RackData;
 class SetData;
+class SignalChainData;
 class SongData;
+class SongStarterLists;
+class StreamProcessorData;
+class TrackData;
 class UndoStack;
 
 //==============================================================================
@@ -163,10 +177,111 @@ public:
 
     // The project, made at construction; its open set is made by Initialize (null before).
     ProjectData* GetProject() const { return project.get(); }
+
+    //==============================================================================
+    // Targets (GraphTETargets.cpp): the model object that a request names, found by walking from
+    // the open set through the selection (the selected song, its selected track, that track's
+    // selected pattern or the selected rack, and so on).
+    //
+    // An index below 0 means the selected child of the list, an index beyond it gives null. A
+    // ...ByVar getter takes the index from a value of kind int and asks for -1 (the selected
+    // child) for any other value: a double 2.0 names the selected child, not child 2. Null
+    // without an open set, a song or a selection at some step.
+    //
+    // A getter holds a reference to what it walks and drops it before it returns: the caller
+    // holds none, and takes its own when it keeps the object beyond the current request.
+    // Requests call the getters under the server lock; queries and other callers without it.
+
+    // The project's open set; null before Initialize.
     SetData* GetSet() const;
-    // The song at the index of the open set; a negative index means the selected song. Null
-    // without a set or outside its list. Use under the server lock.
+    // The song at the index of the open set (a negative index: the selected song, or the first
+    // when none is selected).
     SongData* GetSong(int index) const;
+    SongData* GetSongByVar(const DataVar& value) const;
+    // The track at the index of the selected song.
+    TrackData* GetTrack(int index) const;
+    TrackData* GetTrackByVar(const DataVar& value) const;
+    // The pattern at the index of the selected track as the song's track view shows it: the clip
+    // in that slot in the clip grid, else the timeline pattern. A drum-sound track stands for its
+    // master drum track (null when it has none).
+    PatternData* GetPattern(int index) const;
+    PatternData* GetPatternByVar(const DataVar& value) const;
+    // The selected track's own timeline pattern at the index, whatever the view shows.
+    PatternData* GetTimelinePattern(int index) const;
+    PatternData* GetTimelinePatternByVar(const DataVar& value) const;
+    // The clip in that slot of the selected track (a negative index: its selected clip).
+    ClipPatternData* GetClipPattern(int index) const;
+    ClipPatternData* GetClipPatternByVar(const DataVar& value) const;
+    // The clip scene at the index of the selected song's scene list.
+    ClipSceneData* GetClipScene(int index) const;
+    ClipSceneData* GetClipSceneByVar(const DataVar& value) const;
+    // The note of the selected pattern (GetPattern (-1)) at that place: the note at the index
+    // within that pitch, or the pattern's focus note when either argument is negative. The twin
+    // takes the pitch from value 1 and the index from value 2, and asks for the focus note unless
+    // value 2 is an int.
+    NoteData* GetNote(int semitone, int index) const;
+    NoteData* GetNoteByVar(const DataVar& semitone, const DataVar& index) const;
+    // While the set shows its master view the set's master rack whatever the index, otherwise
+    // the rack at the index of the selected song's rack bank.
+    RackData* GetRack(int index) const;
+    RackData* GetRackByVar(const DataVar& value) const;
+    // The set's master rack.
+    RackData* GetMasterRack() const;
+    // The selected song's rack bank; null while the set shows its master view.
+    RackBankData* GetSongRackList() const;
+    // For a drum-sound track the selected drum sound's chain (the index is not used); otherwise
+    // the chain at the index of the selected rack (GetRack (-1)).
+    SignalChainData* GetSignalChain(int index) const;
+    SignalChainData* GetSignalChainByVar(const DataVar& value) const;
+    // For a drum-sound track GetDrumSoundSlot (index); otherwise the processor slot at the index
+    // of the selected chain.
+    StreamProcessorData* GetStreamProcessor(int index) const;
+    StreamProcessorData* GetStreamProcessorByVar(const DataVar& value) const;
+    // The selected chain's selected slot.
+    StreamProcessorData* GetSelectedSlotOfChain() const;
+    // The selected slot's built-in processor when it is the sampler instrument, else null.
+    InternalPlugin* GetSamplerInstrument() const;
+    // Whether the selected track is a drum-sound track, whose chain and slot requests mean its
+    // drum sound's.
+    bool IsDrumSoundTrackSelected() const;
+    // The selected track's drum machine: a drum-sound track's master's, else the one in the
+    // track's first chain.
+    DrumSampler* GetDrumSampler() const;
+    // The drum sound at the value's index of that drum machine (its selected sound for a value
+    // that is not an int).
+    DrumSound* GetDrumSoundByVar(const DataVar& value) const;
+    // The processor slot at the index of the selected drum sound's chain (a negative index: the
+    // chain's selected slot).
+    StreamProcessorData* GetDrumSoundSlot(int index) const;
+    // The curve at the index of the selected pattern's automation set.
+    AutomationCurve* GetPatternCurve(int index) const;
+    AutomationCurve* GetPatternCurveByVar(const DataVar& value) const;
+    // The curve at the index of the selected rack's automation set.
+    AutomationCurve* GetRackCurve(int index) const;
+    AutomationCurve* GetRackCurveByVar(const DataVar& value) const;
+    // The curve at the index of the selected pattern's automation set of the selected drum sound
+    // (null while that set holds no curve).
+    AutomationCurve* GetDrumSoundCurve(int index) const;
+    AutomationCurve* GetDrumSoundCurveByVar(const DataVar& value) const;
+    // The MPE curve of the focus note's selected lane.
+    AutomationCurve* GetMpeCurve() const;
+    // The curve an automation data type addresses: 56 and 58 the pattern curve, 57 and 59 the
+    // rack curve, 89 and 90 the drum-sound curve, 127 and 128 the MPE curve (the index is not
+    // used); any other type null.
+    AutomationCurve* GetCurveOfType(int dataType, int index) const;
+    AutomationCurve* GetCurveOfTypeByVar(int dataType, const DataVar& value) const;
+    // The selected song's automated-test record.
+    AutoTestData* GetAutoTest() const;
+
+    //==============================================================================
+    // Command handlers: finding (commands/GraphTEFinding.cpp).
+
+    // DF_FIND_BY_UID: value 1 the uid text, value 2 a select flag (false when empty). DT_GLOBAL:
+    // the first object of the set's songs, in order, that has the uid, as an object pointer of
+    // kind 7 (null when none has it); with the flag it is selected with the track and pattern,
+    // clip or scene that hold it, so that requests addressed to the selected object reach it.
+    // No notice. An empty uid, and the other data types, answer empty.
+    DataVar HandleFindByUid(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3);
 
     //==============================================================================
     // Content loading on the "VivUvaruz" thread.
