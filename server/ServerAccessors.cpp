@@ -1,5 +1,6 @@
 #include "server/ServerAccessors.h"
 
+#include "model/ProjectData.h"
 #include "server/GraphTE.h"
 
 SetData* ServerGetSet()
@@ -120,4 +121,17 @@ AutoTestData* ServerGetAutoTest()
 {
     auto* server = g_graph_server;
     return server != nullptr ? server->GetAutoTest() : nullptr;
+}
+
+SongStarterLists* ServerGetHomeScreenContent()
+{
+    auto* server = g_graph_server;
+    return server != nullptr ? server->GetHomeScreenContent() : nullptr;
+}
+
+ModelClipboard* ServerGetClipboard()
+{
+    auto* server = g_graph_server;
+    auto* project = server != nullptr ? server->GetProject() : nullptr;
+    return project != nullptr ? &project->GetClipboard() : nullptr;
 }

@@ -7,12 +7,14 @@ class ClipSceneData;
 class DataVar;
 class DrumSampler;
 class DrumSound;
+class ModelClipboard;
 class NoteData;
 class PatternData;
 class RackData;
 class SetData;
 class SignalChainData;
 class SongData;
+class SongStarterLists;
 class StreamProcessorData;
 class TrackData;
 
@@ -49,3 +51,8 @@ AutomationCurve* ServerGetCurveOfType(int dataType, int index);
 DrumSampler* ServerGetDrumSampler();
 DrumSound* ServerGetDrumSound(const DataVar& value);
 AutoTestData* ServerGetAutoTest();
+
+// The server's home-screen content (lessons and templates to start from).
+SongStarterLists* ServerGetHomeScreenContent();
+// The project's clipboard of copied model objects.
+ModelClipboard* ServerGetClipboard();

@@ -15,6 +15,7 @@
 #include "model/ClipSceneListData.h"
 #include "model/NoteData.h"
 #include "model/PatternData.h"
+#include "model/ProjectData.h"
 #include "model/SetData.h"
 #include "model/UndoStack.h"
 #include "server/DataVar.h"
@@ -291,6 +292,9 @@ TEST_F(GraphServerTargetsTest, TheAccessorsReachTheServerAndGiveNullWithoutIt)
     EXPECT_EQ(ServerGetTimelinePattern(0), lead->GetPattern(0));
     EXPECT_EQ(ServerGetClipPattern(), lead->GetClip(0).get());
     EXPECT_EQ(ServerGetClipScene(0), song->GetClipScenes()->GetScene(0));
+    EXPECT_EQ(ServerGetClipboard(), &server->GetProject()->GetClipboard());
+    EXPECT_EQ(ServerGetHomeScreenContent(), server->GetHomeScreenContent());
+    EXPECT_NE(ServerGetHomeScreenContent(), nullptr);
 
     g_graph_server = nullptr;
     EXPECT_EQ(ServerGetSet(), nullptr);
@@ -304,6 +308,9 @@ TEST_F(GraphServerTargetsTest, TheAccessorsReachTheServerAndGiveNullWithoutIt)
     EXPECT_EQ(ServerGetNote(-1, -1), nullptr);
     EXPECT_EQ(ServerGetCurveOfType(DT_RACK_AUTOMATION_CURVE, -1), nullptr);
     EXPECT_EQ(ServerGetAutoTest(), nullptr);
+    EXPECT_EQ(ServerGetClipboard(), nullptr);
+    EXPECT_EQ(ServerGetHomeScreenContent(), nullptr);
+    EXPECT_EQ(ServerGetDrumSampler(), nullptr);
 }
 
 TEST_F(GraphServerTargetsTest, ADrumSoundTrackStandsForItsDrumSoundAndItsDrumTrack)
