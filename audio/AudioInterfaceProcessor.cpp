@@ -1,7 +1,11 @@
 #include "audio/AudioInterfaceProcessor.h"
 
+#include "core/AppGlobals.h"
+#include "core/Options.h"
 #include "model/FFTAnalysisBuffer.h"
 #include "model/ParticlePools.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
 
 std::atomic<AudioInterfaceProcessor*> AudioInterfaceProcessor::instance { nullptr };
 std::atomic<double> AudioInterfaceProcessor::sampleRate { 44100.0 };
@@ -13,7 +17,8 @@ std::atomic<bool> AudioInterfaceProcessor::notWindowsAudio { true };
 
 AudioInterfaceProcessor::AudioInterfaceProcessor()
     : firstAnalysisBuffer(std::make_unique<FFTAnalysisBuffer>()),
-      secondAnalysisBuffer(std::make_unique<FFTAnalysisBuffer>())
+      secondAnalysisBuffer(std::make_unique<FFTAnalysisBuffer>()),
+      deviceManager(std::make_unique<juce::AudioDeviceManager>())
 {
     firstAnalysisBuffer->Prepare();
     secondAnalysisBuffer->Prepare();
@@ -30,6 +35,7 @@ AudioInterfaceProcessor::~AudioInterfaceProcessor()
     AudioInterfaceProcessor* expected = this;
     instance.compare_exchange_strong(expected, nullptr);
 
+    deviceManager.reset();
     secondAnalysisBuffer.reset();
     firstAnalysisBuffer.reset();
 }
@@ -112,4 +118,72 @@ void AudioInterfaceProcessor::StartPreviewSource()
 {
     previewStopTime = juce::Time::getMillisecondCounter() + previewSourceLengthMs;
     previewActive = true;
+}
+
+//==============================================================================
+void AudioInterfaceProcessor::SetSuspended(bool shouldBeSuspended)
+{
+    {
+        const juce::ScopedLock sl(fadeLock);
+        if (shouldBeSuspended == suspended.load())
+            return;
+        suspended = shouldBeSuspended;
+        fadeState = shouldBeSuspended ? fadeOut : fadeIn;
+    }
+    // The block in flight ends with its fade before the caller goes on.
+    juce::Thread::sleep(100);
+}
+
+void AudioInterfaceProcessor::StopDevice()
+{
+    constexpr int attempts = 5;
+    constexpr int retryMs = 10;
+
+    // A callback that holds the lock for long is given up on, except during the global stop:
+    // then the device must stop before what it plays goes away.
+    int tries = 0;
+    while (! callbackLock.tryEnter())
+    {
+        juce::Thread::sleep(retryMs);
+        if (++tries >= attempts && ! g_shutting_down.load())
+            return;
+    }
+
+    if (auto* device = deviceManager->getCurrentAudioDevice())
+        device->stop();
+    callbackLock.exit();
+}
+
+bool AudioInterfaceProcessor::IsDeviceRunning() const
+{
+    auto* device = deviceManager->getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && device->isPlaying();
+}
+
+juce::String AudioInterfaceProcessor::GetDeviceTypeName() const
+{
+    return deviceManager->getCurrentAudioDeviceType();
+}
+
+double AudioInterfaceProcessor::ChooseEngineSampleRate(bool force44k, double songSampleRate, double hardwareRate,
+                                                       double deviceRate)
+{
+    constexpr double standardRate = 44100.0;
+    if (force44k)
+        return standardRate;
+    if (songSampleRate > 0.0)
+        return juce::jmax(songSampleRate, standardRate);
+    if (hardwareRate > standardRate || std::abs(hardwareRate - standardRate) < 0.0001)
+        return juce::jmax(hardwareRate, standardRate);
+    return deviceRate;
+}
+
+void AudioInterfaceProcessor::UpdateEngineSampleRate()
+{
+    auto* device = deviceManager->getCurrentAudioDevice();
+    if (device == nullptr)
+        return;
+
+    SetSampleRate(ChooseEngineSampleRate(force44k, g_options.song_sample_rate, GetHardwareSampleRate(),
+                                         device->getCurrentSampleRate()));
 }

@@ -8,6 +8,10 @@
 
 class FFTAnalysisBuffer;
 class MidiEventRecord;
+namespace juce
+{
+class AudioDeviceManager;
+}
 
 //==============================================================================
 // The engine's one link to the audio hardware. The graph server creates exactly one during its
@@ -87,6 +91,50 @@ public:
     // The millisecond counter value after which the tone fades out.
     juce::uint32 GetPreviewSourceStopTime() const   { return previewStopTime.load(); }
 
+    //==========================================================================
+    // Device control and suspension. The device manager is owned from construction; it has no
+    // current device until a device is opened.
+
+    // Suspends (true) or resumes the engine. A change, under the fade lock, stores the flag and
+    // starts a fade out (suspending) or in (resuming), then sleeps 100 ms on the calling thread so
+    // that a block in flight ends with its fade; no change does nothing. While suspended the
+    // device callback outputs silence.
+    void SetSuspended(bool shouldBeSuspended);
+    bool IsSuspended() const                        { return suspended.load(); }
+    // The fade the next processed block applies.
+    static constexpr int fadeOut = 1;
+    static constexpr int fadeIn = 2;
+    static constexpr int noFade = 3;
+    int GetFadeState() const                        { return fadeState.load(); }
+
+    // Stops the current device. Tries the callback lock five times 10 ms apart and gives up
+    // without stopping when it stays busy, except while g_shutting_down is set (the global stop):
+    // then it waits until the lock is free.
+    virtual void StopDevice();
+
+    // A current device exists, is open and plays.
+    bool IsDeviceRunning() const;
+    // The device manager's current device type name; empty before a device type is chosen.
+    juce::String GetDeviceTypeName() const;
+
+    // With a current device, the engine rate follows the device again (called when no song is
+    // open, so that no song's rate is in force): 44100 when forced, else the options'
+    // "song_sample_rate" (at least 44100) when set, else the hardware rate when it is at least
+    // 44100, else the device's current rate. Nothing without a current device.
+    void UpdateEngineSampleRate();
+    // The rule above as a pure function.
+    static double ChooseEngineSampleRate(bool force44k, double songSampleRate, double hardwareRate,
+                                         double deviceRate);
+
+    // Set by the mixdown renderer while it renders through the engine; the device callback then
+    // outputs silence and the graph server ignores controller output. Any thread.
+    void SetRealTimeRender(bool on)                 { realTimeRender = on; }
+    bool IsRealTimeRender() const                   { return realTimeRender.load(); }
+
+    // Held by the device callback for a whole block and by every change of the device or its
+    // buffers.
+    juce::CriticalSection& GetCallbackLock()        { return callbackLock; }
+
 private:
     mutable juce::SpinLock channelLock;   // guards activeInputChannels
     juce::BigInteger activeInputChannels;
@@ -95,6 +143,15 @@ private:
 
     std::atomic<bool> previewActive { false };
     std::atomic<juce::uint32> previewStopTime { 0 };
+
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    juce::CriticalSection callbackLock;
+    juce::CriticalSection fadeLock;
+    std::atomic<bool> suspended { false };
+    std::atomic<int> fadeState { noFade };
+    std::atomic<bool> realTimeRender { false };
+    // The rate is forced to 44100 (the forced-rate switch arrives with the device settings).
+    bool force44k = false;
 
     static std::atomic<AudioInterfaceProcessor*> instance;
     static std::atomic<double> sampleRate;

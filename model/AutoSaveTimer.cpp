@@ -1,15 +1,14 @@
 #include "model/AutoSaveTimer.h"
 
-bool AutoSaveTimer::Tick(bool enabled, int intervalMinutes, bool freezeRunning, bool songPlaying)
+bool AutoSaveTimer::Tick(bool enabled, int intervalMinutes, bool songBusy, bool songPlaying)
 {
     if (! enabled)
         return false;
 
     ++seconds;
-    const int interval = intervalMinutes < 1 ? 1 : intervalMinutes;
-    if (seconds / 60 < interval)
+    if (seconds / 60 < intervalMinutes)
         return false;
 
     seconds = 0;
-    return ! freezeRunning && ! songPlaying;
+    return ! songBusy && ! songPlaying;
 }

@@ -1,6 +1,8 @@
 #include "model/SetData.h"
 
+#include "core/AppGlobals.h"
 #include "core/SessionLogger.h"
+#include "core/WorkerThreadPool.h"
 #include "model/RackData.h"
 #include "model/SignalChainData.h"
 #include "model/SongData.h"
@@ -13,7 +15,8 @@ const char* const masterBusName = "Global Master Bus";
 }
 
 SetData::SetData()
-    : grid((size_t) (gridSize * gridSize)),
+    : juce::ThreadPoolJob("SetDataJob"),
+      grid((size_t) (gridSize * gridSize)),
       swingPresets(std::make_unique<SwingPresetList>()),
       millisecondClock([] { return juce::Time::getMillisecondCounter(); })
 {
@@ -29,6 +32,12 @@ SetData::SetData()
 
 SetData::~SetData()
 {
+    // An open in flight ends before the set goes.
+    stopTimer();
+    cancelPendingUpdate();
+    if (g_worker_thread_pool != nullptr)
+        g_worker_thread_pool->RemoveJob(this);
+
     Clear();
     masterBus = nullptr;
 }

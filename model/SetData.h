@@ -2,6 +2,8 @@
 #include "model/ChildListData.h"
 #include "model/IOBox.h"
 
+#include <juce_events/juce_events.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,7 +27,10 @@ class SwingPresetList;
 //
 // Locks: none of its own; every operation runs under the graph server's lock.
 class SetData : public ChildListData,
-                public IOBox
+                public IOBox,
+                public juce::ThreadPoolJob,
+                private juce::Timer,
+                private juce::AsyncUpdater
 {
 public:
     static constexpr int setTypeTag = 45;           // DT_SET
@@ -49,6 +54,31 @@ public:
     // A negative index means the selected song, or the first when none is selected. Null
     // outside the list. Adds no reference.
     SongData* GetSongAt(int index) const;
+    //==========================================================================
+    // Opening a song file or a new song (SetDataOpen.cpp). The set holds one current song; an
+    // open replaces it in three stages: StartOpenSong empties the set on the message thread, the
+    // timer hands the set's job ("SetDataJob") to the worker pool with a progress text, and the
+    // job reads the file or builds the song (OpenOrCreateSong). The engine is bypassed while the
+    // song changes (DT_GLOBAL, DF_BYPASS) and, unless an automated test runs, resumed after.
+
+    // The template names that OpenOrCreateSong builds a new song from (the empty text too).
+    static bool IsTemplateName(const juce::String& text);
+    // Message thread. Stores the text (a song file's absolute path or a template name), marks the
+    // open pending, lets the first song hide its sound browser, clear its master rack and leave
+    // the mixer view, empties the set, then runs the timer's step now (immediate) or in 500 ms.
+    void StartOpenSong(const juce::String& text, bool immediate);
+    const juce::String& GetPendingName() const      { return pendingName; }
+    // The job's thread (or the caller's). Reads the song file into the set (again load-count
+    // times when the song asks for it) or builds the template's new song; logs "Open Song
+    // Success" or "Open Song Failed". True when a song was opened or created.
+    bool OpenOrCreateSong(const juce::String& text);
+    // Reads a "song" element into a new song that replaces the set's songs and is selected; a
+    // song read from the auto-save folder forgets its file. False for another element.
+    bool ReadSongIntoSet(const juce::XmlElement& element, const juce::File& file);
+
+    // The job's work: after 50 ms, OpenOrCreateSong with the pending text.
+    JobStatus runJob() override;
+
     // Makes the name unique, puts the song in its own cell (its "x"/"y" when it was read from a
     // set element; the next free cell when that one is taken or outside the grid), adds it at
     // index (-1 appends) and, unless a set element is being read, selects it. Null: nothing,
@@ -117,6 +147,14 @@ public:
     void WriteSetXml(juce::XmlElement* element, const juce::File& file);
 
 private:
+    // Opening (SetDataOpen.cpp).
+    void timerCallback() override;      // hands the job to the worker pool
+    void handleAsyncUpdate() override;  // clears the set between two reads of a reloaded song
+    juce::WaitableEvent loadEvent;
+    // The template's new song, added and selected, with the template's requests; false for a text
+    // that names no template.
+    bool CreateSongFromTemplate(const juce::String& text);
+
     // One song on (direction 1) or back (-1): in list order, or through the grid's cells in order.
     void StepSongSelection(int direction);
     using SongPtr = juce::ReferenceCountedObjectPtr<SongData>;

@@ -474,6 +474,11 @@ public:
     bool AreTracksShown() const;
     // The pattern editor's flag, which the views read as the song's view state.
     bool GetViewStateFlag() const                   { return showPatternEditor; }
+    // Shows (true) or hides the pattern editor. A change sets the single-select mouse mode of
+    // the timeline; showing also leaves the mixer view and sets the pattern editor's mouse mode,
+    // hiding posts (DT_SONG, DF_SHOW_TRACKS). Either way (DT_PATTERN, DF_SHOW_PATTERN_EDITOR) is
+    // posted.
+    void SetViewStateFlag(bool show);
 
     // Switching on applies the inspector panel again without showing the inspector, hides the
     // pattern editor, the on-screen MIDI input and the single-scene and master-effects views and
@@ -618,6 +623,8 @@ public:
     // "auto_save_song_file" names this song file; a copy of another song is left alone.
     static void DeleteAutoSaveCopyOf(const juce::File& songFile);
     bool IsAutoSavedSinceChange() const             { return autoSavedSinceChange; }
+    // From SaveAsync until the save has run (the song's file state while saving). Any thread.
+    bool IsSaving() const                           { return jobKind.load() == saveWork; }
     bool IsFreezeAfterSave() const                  { return freezeAfterSave; }
     bool IsFreezeStartedBySave() const              { return freezeStartedBySave; }
     bool IsReloadAfterSave() const                  { return reloadAfterSave; }
@@ -761,7 +768,7 @@ private:
     double segmentStart = 0.0, segmentLength = 0.0;
     double sceneProgress = 0.0;
     juce::String colourSchemeName;
-    int jobKind = 0;
+    std::atomic<int> jobKind { 0 };
     int threadCommand = 0;
     juce::File jobFile;
     bool showMainTrack = true;

@@ -105,3 +105,25 @@ void SongData::SetRecordClipsToTimeline(bool on)
     recordClipsToTimeline = on;
     PostGuiNotice(DT_SONG, DF_RECORD_CLIPS_TO_TIMELINE);
 }
+
+void SongData::SetViewStateFlag(bool show)
+{
+    // The on-screen keyboard makes room for the editor, and the song's edited track with its
+    // pattern's editor state follows the selection, here once the song keeps them.
+    if (show != showPatternEditor)
+    {
+        SetSongMouseMode(singleSelectMode);
+        if (show)
+        {
+            SetMixerViewShown(false);
+            SetPatternMouseMode(singleSelectMode);
+            showPatternEditor = true;
+        }
+        else
+        {
+            showPatternEditor = false;
+            PostGuiNotice(DT_SONG, DF_SHOW_TRACKS);
+        }
+    }
+    PostGuiNotice(DT_PATTERN, DF_SHOW_PATTERN_EDITOR);
+}

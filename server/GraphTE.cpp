@@ -1,5 +1,6 @@
 #include "server/GraphTE.h"
 
+#include "audio/BaseAudioPlayer.h"
 #include "audio/library/SongStarterLists.h"
 #include "core/FolderHelpers.h"
 #include "core/Options.h"
@@ -53,6 +54,12 @@ GraphTE::GraphTE() : juce::Thread("VivUvaruz")
     project = std::make_unique<ProjectData>();
     MakeContentLists();
 
+    // A save that asks for a reload opens the saved file again through the server.
+    SongData::SetReloadAfterSaveHandler([](const juce::File& file) {
+        if (auto* server = g_graph_server)
+            server->QueueSongOpen(file.getFullPathName());
+    });
+
     startTimer(autoSaveTimerId, secondTimerPeriodMs);
     if (g_options.kiosk_mode && g_options.kiosk_reset_time > 0)
         startTimer(idleTimerId, secondTimerPeriodMs);
@@ -71,6 +78,7 @@ GraphTE::~GraphTE()
 
     for (int id = autoSaveTimerId; id <= loaderRestartTimerId; ++id)
         stopTimer(id);
+    cancelPendingUpdate();
 
     // The loader reads the members that go next, so it must be gone first: a load that has not
     // ended after its time is waited for rather than left running over a destroyed server.
@@ -84,30 +92,6 @@ GraphTE::~GraphTE()
 }
 
 //==============================================================================
-void GraphTE::timerCallback(int timerId)
-{
-    switch (timerId)
-    {
-        case loaderRestartTimerId:
-            RestartLoader();
-            break;
-
-        case songRecordTimerId:
-        case clipRecordTimerId:
-            // The recording start needs a selected song; without one the timer only stops itself.
-            stopTimer(timerId);
-            break;
-
-        case autoSaveTimerId:
-            AutoSaveTick();
-            break;
-
-        default:
-            // Timer 1 (the kiosk reset) counts with the home screen, which is not built yet.
-            break;
-    }
-}
-
 void GraphTE::Initialize()
 {
     Profiler total("Server::Initialize - total", true);
@@ -135,22 +119,6 @@ void GraphTE::Initialize()
     running = true;
     initialised = true;
     ReloadContent(false, false);
-}
-
-void GraphTE::AutoSaveTick()
-{
-    // Message thread, once a second. The song is held for the tick: a request may remove it.
-    juce::ReferenceCountedObjectPtr<SongData> song;
-    {
-        const juce::ScopedLock sl(serverLock);
-        song = GetSong(-1);
-    }
-    if (song == nullptr)
-        return;
-
-    if (autoSaveTimer.Tick(g_options.autosave_song, g_options.autosave_interval_time, song->IsFreezeCommand(),
-                           song->IsPlaying()))
-        song->AutoSave();
 }
 
 void GraphTE::CreateControlInputManager()

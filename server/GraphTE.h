@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,6 +15,13 @@ class AutoTestData;
 class AutomationCurve;
 class ClipPatternData;
 class ClipSceneData;
+namespace juce
+{
+template <typename Type>
+class AudioBuffer;
+}
+
+class BaseAudioPlayer;
 class DataVar;
 class DrumSampler;
 class DrumSound;
@@ -21,6 +29,7 @@ class FilePack;
 class InternalPlugin;
 class NoteData;
 class PatternData;
+class PostRenderClient;
 class ProjectData;
 class RackBankData;
 class RackData;
@@ -56,7 +65,8 @@ class UndoStack;
 // recording-stop delay; 4 restarts the content loader 50 ms after a load that a reload asked to
 // end.
 class GraphTE : public juce::MultiTimer,
-                private juce::Thread
+                private juce::Thread,
+                private juce::AsyncUpdater
 {
 public:
     enum TimerId
@@ -360,6 +370,101 @@ public:
     bool IsHelpNoteRaised() const;
     juce::String GetText() const;
 
+    //==============================================================================
+    // Background work (GraphTEBackground.cpp): opening and closing the song, the recently-opened
+    // list, the clients called after each render block, the audition player and the interface
+    // descriptions.
+
+    // Any thread. Stores the path and, on the message thread, sends it as a song load request
+    // (DT_SONG, DF_LOAD, the path). The path stays stored. A second launch of the program and a
+    // save that asks for a reload come here.
+    void QueueSongOpen(const juce::String& path);
+    juce::String GetQueuedSongPath() const;
+
+    // Message thread. Closes the open song: the main window hears of it first (the installed
+    // hook), the worker pool's jobs are given up to 2 seconds, the clipboard, the undo stack and
+    // the set are cleared, the shared in-memory sample lists are emptied, the engine takes its
+    // sample rate from the device again and (DT_SONG, DF_UNLOAD) is posted.
+    void CloseSet();
+
+    // Message thread. Suspends the engine (the set's loading resumes it when it ends), closes the
+    // song and opens the path in the set. An empty path opens "Starhold" when the home screen is
+    // disabled, else the "New Song" template of the song library when there is one, else a new
+    // empty song. openAndRemember adds the path to the recently-opened list.
+    static constexpr int openAndRemember = 2;
+    void OpenSongFile(int mode, const juce::String& path);
+
+    // The main window's reaction to a closing song, installed by the interface. Message thread.
+    static void InstallSongClosingHook(std::function<void()> hook);
+
+    // Home-screen, song-list and login flags that a song opening clears. Any thread.
+    void SetHomeScreenShown(bool shown) { homeScreenShown = shown; }
+    bool IsHomeScreenShown() const { return homeScreenShown.load(); }
+    void SetSongListShown(bool shown) { songListShown = shown; }
+    bool IsSongListShown() const { return songListShown.load(); }
+    void SetLoginShown(bool shown) { loginShown = shown; }
+    bool IsLoginShown() const { return loginShown.load(); }
+
+    //==============================================================================
+    // The recently-opened songs, most recent first, at most 10; kept in "recently_opened.xml" in
+    // the logs folder. Any thread.
+    static constexpr int maxRecentlyOpened = 10;
+    static juce::File GetRecentlyOpenedFile();
+    // Reads the file: the "song" entries of a "recently_opened_list" whose paths (backslashes
+    // made slashes) name existing files, in the file's order, each once. A missing or foreign
+    // file leaves the list empty.
+    void LoadRecentlyOpened();
+    // Drops the entries whose files are gone, then writes the file. False when it could not be
+    // written.
+    bool SaveRecentlyOpened();
+    // Moves the path to the front (the list keeps its first 10). Nothing for a cloud-drive path.
+    void AddRecentlyOpened(const juce::String& path);
+    // The same, only for an absolute path of an existing file.
+    void AddRecentlyOpenedIfExists(const juce::String& path);
+    juce::StringArray GetRecentlyOpened() const;
+
+    //==============================================================================
+    // Clients called after every render block. Add and remove: any thread but the audio thread.
+    // A client removed while the clients are called is not called after its removal returns
+    // (unless a call had already begun); it may remove itself from inside its own call.
+    void AddPostRenderClient(PostRenderClient* client);
+    void RemovePostRenderClient(PostRenderClient* client);
+    // Audio thread, after each block. Takes the list's lock only to read one entry at a time.
+    void CallPostRenderClients();
+
+    //==============================================================================
+    // The audition player: one clip player that the audio block mixes over the output.
+    // Replacing it takes the audition lock, which its render holds.
+    void SetAuditionPlayer(BaseAudioPlayer* player);
+    bool HasAuditionPlayer() const;
+    juce::ReferenceCountedObjectPtr<BaseAudioPlayer> GetAuditionPlayer() const;
+    // Audio thread. Renders the player's next block (from where it stands, at its own gain) into
+    // the whole buffer; nothing without a player. Allocates nothing.
+    void RenderAudition(juce::AudioBuffer<float>& buffer);
+    juce::CriticalSection& GetAuditionLock() { return auditionLock; }
+
+    //==============================================================================
+    // An undo step (PushUndoForChange with two empty values) under the server lock; nothing
+    // before the undo stack exists. Any thread; handlers call it inside their request.
+    void PushUndo(int changeKind, int subKind);
+
+    //==============================================================================
+    // Interface descriptions: texts for (data type, data function) pairs, kept in list order.
+    struct InterfaceDescription
+    {
+        int dataType = 0;
+        int dataFunction = 0;
+        juce::String shortText, longText;
+    };
+    // The entry of the pair, or null. Any thread.
+    std::shared_ptr<const InterfaceDescription> FindInterfaceDescription(int dataType, int dataFunction) const;
+    // Replaces the short or the long text of the pair's entry, or appends a new entry.
+    void SetInterfaceDescriptionText(int dataType, int dataFunction, bool longText, const juce::String& text);
+    // Writes "interface_descriptions" to the file of that plain name in the logs folder. A name
+    // with a path separator, a drive colon or ".." is refused (logged, false): the name comes
+    // from a request.
+    bool WriteInterfaceDescriptions(const juce::String& fileName) const;
+
 protected:
     // The command table: the case of the data function, which chooses by data type. Called by
     // Dispatch inside its frame; an id without a case gives the empty value.
@@ -445,6 +550,36 @@ private:
     mutable juce::CriticalSection textLock;
     juce::String shortHelpText, longHelpText, helpNote, text; // guarded by textLock
     bool helpNoteRaised = false;                               // guarded by textLock
+
+    //==============================================================================
+    // Background work (GraphTEBackground.cpp).
+    void handleAsyncUpdate() override;  // opens the queued song
+    void IdleTick();                      // timer 1
+    void StartRecordingTick(int timerId); // timers 2 and 3
+
+    mutable juce::CriticalSection queuedSongLock;
+    juce::String queuedSongPath; // guarded by queuedSongLock
+
+    std::atomic<bool> homeScreenShown { false };
+    std::atomic<bool> songListShown { false };
+    std::atomic<bool> loginShown { false };
+
+    mutable juce::CriticalSection recentLock;
+    juce::StringArray recentlyOpened; // guarded by recentLock
+
+    juce::CriticalSection postRenderLock;
+    juce::Array<PostRenderClient*> postRenderClients; // guarded by postRenderLock
+    // The client being called and the thread calling, so that a removal from elsewhere waits
+    // for the call to end. One thread at a time calls the clients (the block's thread).
+    std::atomic<PostRenderClient*> postRenderCalling { nullptr };
+    std::atomic<void*> postRenderThread { nullptr };
+
+    juce::CriticalSection auditionLock;
+    juce::ReferenceCountedObjectPtr<BaseAudioPlayer> auditionPlayer; // guarded by auditionLock
+    std::atomic<bool> hasAuditionPlayer { false };
+
+    mutable juce::CriticalSection descriptionLock;
+    std::vector<std::shared_ptr<const InterfaceDescription>> interfaceDescriptions; // guarded by descriptionLock
 
     JUCE_DECLARE_NON_COPYABLE(GraphTE)
 };

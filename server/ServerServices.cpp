@@ -1,5 +1,7 @@
 #include "server/ServerServices.h"
 
+#include "audio/AudioInterfaceProcessor.h"
+#include "core/AppGlobals.h"
 #include "server/GraphTE.h"
 
 int ServerAllocateMidiChannel()
@@ -64,4 +66,62 @@ void ServerRecordAutomationFor(GraphTEObject* target, int dataType, int dataFunc
     const juce::ScopedLock serverLock(server->GetServerLock());
     // The recording goes to the selected song's tracks; the server holds no song selection yet,
     // so there is nowhere to record.
+}
+
+//------------------------------------------------------------------------------
+// Undo, audio engine and controller services.
+
+void ServerPushUndo(int changeKind, int subKind)
+{
+    if (auto* server = g_graph_server)
+        server->PushUndo(changeKind, subKind);
+}
+
+void ServerSuspendAudio(bool closeDevice)
+{
+    // The selected song, when it plays, stops at once here (SongData::Stop) once songs have
+    // their transport.
+
+    auto* processor = AudioInterfaceProcessor::GetInstance();
+    if (processor == nullptr)
+        return;
+
+    if (closeDevice)
+    {
+        // A shutdown already under way keeps its flag.
+        const bool wasStopping = g_shutting_down.exchange(true);
+        processor->StopDevice();
+        g_shutting_down = wasStopping;
+    }
+    processor->SetSuspended(true);
+}
+
+void ServerResumeAudio()
+{
+    if (auto* processor = AudioInterfaceProcessor::GetInstance())
+        processor->SetSuspended(false);
+}
+
+juce::String ServerGetDeviceTypeName()
+{
+    if (auto* processor = AudioInterfaceProcessor::GetInstance())
+        return processor->GetDeviceTypeName();
+    return {};
+}
+
+// The three below hand their message to the control input manager, which sends it to the
+// connected hardware; the server has no control input manager yet, so there is nowhere to send.
+void ServerSendSongPositionToDevices(double positionBeats)
+{
+    juce::ignoreUnused(positionBeats);
+}
+
+void ServerSendTempoToDevices(double tempo)
+{
+    juce::ignoreUnused(tempo);
+}
+
+void ServerSendToControllers(const juce::MidiMessage& message)
+{
+    juce::ignoreUnused(message);
 }

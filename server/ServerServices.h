@@ -40,3 +40,31 @@ class GraphTEObject;
 // server has no song selection yet, so nothing is recorded until songs arrive.
 void ServerRecordAutomationFor(GraphTEObject* target, int dataType, int dataFunction, double value,
                                int parameterIndex);
+
+//------------------------------------------------------------------------------
+// Undo, audio engine and controller services (GraphTEBackground.cpp holds the server's side).
+
+namespace juce
+{
+class MidiMessage;
+}
+
+// GraphTE::PushUndo: an undo step of the change kind and sub-kind under the server lock.
+void ServerPushUndo(int changeKind, int subKind);
+
+// Message thread (an application suspend, the exit dialog). The selected song stops at once;
+// with closeDevice the audio device is stopped too, under the global stop (g_shutting_down set
+// for the while, so the stop waits for a busy block and notices are dropped); then the engine
+// is suspended. Nothing without an audio engine.
+void ServerSuspendAudio(bool closeDevice);
+// Resumes the engine after ServerSuspendAudio.
+void ServerResumeAudio();
+// The audio device type in use ("ASIO", "CoreAudio", ...); empty without an audio engine.
+juce::String ServerGetDeviceTypeName();
+
+// The song's position (beats) and tempo for the connected control hardware when playback
+// starts, and any MIDI message for it (not while a render runs or the engine is suspended).
+// They reach the hardware through the control input manager; without one they do nothing.
+void ServerSendSongPositionToDevices(double positionBeats);
+void ServerSendTempoToDevices(double tempo);
+void ServerSendToControllers(const juce::MidiMessage& message);

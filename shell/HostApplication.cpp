@@ -466,7 +466,9 @@ void HostApplication::anotherInstanceStarted(const juce::String& commandLine)
     const auto songPath = CommandLine::GetSongPath(commandLine);
     WriteSessionLogLine(songPath, "HostApplication::initialise(): startup song");
     SetStartupSongPath(songPath);
-    // Loading it into the open set comes with the song model and the graph server.
+    // The running program opens it as if the user had opened it here.
+    if (g_graph_server != nullptr)
+        g_graph_server->QueueSongOpen(songPath);
 }
 
 void HostApplication::systemRequestedQuit()

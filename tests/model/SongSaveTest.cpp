@@ -490,5 +490,5 @@ TEST(AutoSaveTimerTest, CountsWholeMinutesAndSkipsFreezesAndPlayback)
     EXPECT_EQ(timer.GetSeconds(), 0);
     EXPECT_EQ(ticks(120, true, 2, true, false), 0);     // freezing: skipped
     EXPECT_EQ(ticks(120, true, 2, false, false), 1);
-    EXPECT_EQ(ticks(60, true, 0, false, false), 1);     // an interval below 1 counts as 1
+    EXPECT_EQ(ticks(60, true, 0, false, false), 60);    // an interval of 0 saves on every tick
 }
