@@ -19,7 +19,7 @@ void SongData::SetTrackView(int viewState)
 
     showSingleScene = false;
     showMasterEffects = false;
-    SetPatternEditorShown(false);
+    SetViewStateFlag(false);
     trackViewState = viewState;
     SetSongMouseMode(singleSelectMode);
 
@@ -47,7 +47,7 @@ void SongData::SetMixerViewShown(bool on)
         // The mixer replaces the editors: the panel is applied again without opening the
         // inspector, and what would cover the mixer goes.
         SetInspectorPanel(inspectorPanel, false);
-        SetPatternEditorShown(false);
+        SetViewStateFlag(false);
         showOnscreenMidiInput = false;
         showSingleScene = false;
         showMasterEffects = false;

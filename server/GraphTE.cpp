@@ -6,6 +6,7 @@
 #include "core/Options.h"
 #include "core/Profiler.h"
 #include "core/SessionLogger.h"
+#include "hosting/PluginManager.h"
 #include "library/packs/FilePack.h"
 #include "model/ProjectData.h"
 #include "model/SetData.h"
@@ -52,6 +53,7 @@ GraphTE::GraphTE() : juce::Thread("VivUvaruz")
 
     PublishPlaybackTempo(120.0, 4, 4);
     project = std::make_unique<ProjectData>();
+    pluginManager = std::make_unique<PluginManager>();
     MakeContentLists();
 
     // A save that asks for a reload opens the saved file again through the server.
@@ -206,36 +208,6 @@ DataVar GraphTE::TakeUndoStep(bool redo, const DataVar& value2)
     }
 
     return DataVar::FromBool(redo ? undoStack->CanRedo() : undoStack->CanUndo());
-}
-
-DataVar GraphTE::Dispatch(int dataType, int dataFunction, const DataVar& value1, const DataVar& value2,
-                          const DataVar& value3)
-{
-    // A handler may send a further request; when it returns, the outer command is current again.
-    const int outerFunction = currentDataFunction.exchange(dataFunction);
-    auto result = ExecuteCommand(dataType, dataFunction, value1, value2, value3);
-    currentDataFunction = outerFunction;
-    return result;
-}
-
-DataVar GraphTE::ExecuteCommand(int dataType, int dataFunction, const DataVar& value1, const DataVar& value2,
-                                const DataVar& value3)
-{
-    juce::ignoreUnused(dataType, value1, value2, value3);
-
-    switch (dataFunction)
-    {
-        // Reached by queries: requests take the step before the dispatch (HandleRequest).
-        case DF_UNDO:
-            return undoStack != nullptr ? DataVar::FromBool(undoStack->CanUndo()) : DataVar();
-        case DF_REDO:
-            return undoStack != nullptr ? DataVar::FromBool(undoStack->CanRedo()) : DataVar();
-
-        default:
-            // Every other data function answers empty until its command handler is part of the
-            // server. A handler chooses by data type and answers empty for a type it does not serve.
-            return {};
-    }
 }
 
 //==============================================================================

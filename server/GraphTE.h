@@ -30,6 +30,7 @@ class InternalPlugin;
 class NoteData;
 class PatternData;
 class PostRenderClient;
+class PluginManager;
 class ProjectData;
 class RackBankData;
 class RackData;
@@ -465,9 +466,23 @@ public:
     // from a request.
     bool WriteInterfaceDescriptions(const juce::String& fileName) const;
 
+    //==============================================================================
+    // The dispatch's own commands (GraphTEDispatch.cpp).
+
+    // The plug-in manager, made at construction. Never null while the server exists.
+    PluginManager* GetPluginManager() const { return pluginManager.get(); }
+    // DF_ASIO_BUFFER_TOO_BIG: the device's buffer is too big for the engine. Any thread.
+    bool IsAsioBufferTooBig() const { return asioBufferTooBig.load(); }
+    // The interface's reload of the home screen's background pictures, which the home-screen
+    // request asks for. Installed by the interface on the message thread before the server
+    // runs requests; without it nothing is reloaded.
+    static void InstallBackgroundImagesHook(std::function<void()> hook);
+
 protected:
-    // The command table: the case of the data function, which chooses by data type. Called by
-    // Dispatch inside its frame; an id without a case gives the empty value.
+    // The command table (CommandTable.h): the case of the data function, a command handler
+    // (which chooses by data type) or one of the dispatch's own commands. Called by Dispatch
+    // inside its frame; an id without a case, or a handler not part of the server yet, gives the
+    // empty value.
     virtual DataVar ExecuteCommand(int dataType, int dataFunction, const DataVar& value1, const DataVar& value2,
                                    const DataVar& value3);
 
@@ -580,6 +595,25 @@ private:
 
     mutable juce::CriticalSection descriptionLock;
     std::vector<std::shared_ptr<const InterfaceDescription>> interfaceDescriptions; // guarded by descriptionLock
+
+    //==============================================================================
+    // The dispatch's own commands (GraphTEDispatch.cpp); each gives the request's result.
+    DataVar CarryOutDispatchItem(int item, int dataType, int dataFunction, const DataVar& value1,
+                                 const DataVar& value2, const DataVar& value3);
+    // The home and lesson screens: with the close notice for the home screen.
+    DataVar ShowHomeScreen(bool show, int dataFunction, bool closePluginWindows);
+    DataVar ShowSongListOrLogin(int dataFunction, const DataVar& value2);
+    DataVar ShowScenePanel(int dataFunction, const DataVar& value2);
+    DataVar ShowTrackView(int dataType, int dataFunction, const DataVar& value2);
+    DataVar GetFocusTarget();
+    DataVar SetRecordOption(int dataFunction, const DataVar& value1, const DataVar& value2);
+    DataVar SetAsioBufferTooBig(const DataVar& value1);
+    DataVar RunTransposeShortcut(int dataType, int dataFunction, const DataVar& value1, const DataVar& value2,
+                                 const DataVar& value3);
+    DataVar HidePluginEditor(int dataType, const DataVar& value1, const DataVar& value3);
+
+    std::unique_ptr<PluginManager> pluginManager;
+    std::atomic<bool> asioBufferTooBig { false };
 
     JUCE_DECLARE_NON_COPYABLE(GraphTE)
 };

@@ -47,24 +47,27 @@ protected:
 TEST_F(SongViewStateTest, TrackViewSwitchesAndRestores)
 {
     song->SetTrackView(SongData::timelineViewState);
-    const int before = Delivered(DT_SONG, DF_SHOW_TRACKS);
-
     song->SetSingleSceneShown(true);
-    song->SetPatternEditorShown(true);
+    song->SetViewStateFlag(true);
+    EXPECT_FALSE(song->AreTracksShown());
+    const int tracksBefore = Delivered(DT_SONG, DF_SHOW_TRACKS);
+    const int editorBefore = Delivered(DT_PATTERN, DF_SHOW_PATTERN_EDITOR);
+
+    // The editor's hiding and the new view are both announced.
     song->SetClipGridView();
     EXPECT_TRUE(song->IsClipGridView());
     EXPECT_FALSE(song->IsSingleSceneShown());
     EXPECT_FALSE(song->GetViewStateFlag());
     EXPECT_TRUE(song->AreTracksShown());
-    EXPECT_EQ(Delivered(DT_SONG, DF_SHOW_TRACKS), before + 1);
+    EXPECT_EQ(Delivered(DT_SONG, DF_SHOW_TRACKS), tracksBefore + 2);
+    EXPECT_EQ(Delivered(DT_PATTERN, DF_SHOW_PATTERN_EDITOR), editorBefore + 1);
 
-    // Applying the stored view again changes no view and announces none, but leaves the editor.
-    song->SetPatternEditorShown(true);
-    EXPECT_FALSE(song->AreTracksShown());
+    // Applying the stored view again changes no view: only the editor's hiding is announced.
+    song->SetViewStateFlag(true);
     song->RestoreTrackView();
     EXPECT_TRUE(song->IsClipGridView());
     EXPECT_TRUE(song->AreTracksShown());
-    EXPECT_EQ(Delivered(DT_SONG, DF_SHOW_TRACKS), before + 1);
+    EXPECT_EQ(Delivered(DT_SONG, DF_SHOW_TRACKS), tracksBefore + 3);
 
     // Leaving the clip grid ends recording clips into the timeline.
     song->SetRecordClipsToTimeline(true);
@@ -77,7 +80,7 @@ TEST_F(SongViewStateTest, TrackViewSwitchesAndRestores)
 TEST_F(SongViewStateTest, MixerAndScenePanelsReplaceEachOther)
 {
     song->SetMasterEffectsShown(true);
-    song->SetPatternEditorShown(true);
+    song->SetViewStateFlag(true);
     song->SetMixerViewShown(true);
     EXPECT_TRUE(song->IsMixerViewShown());
     EXPECT_FALSE(song->AreMasterEffectsShown());
