@@ -101,7 +101,7 @@ void GraphTE::Initialize()
     {
         const juce::ScopedLock sl(serverLock);
         if (undoStack == nullptr)
-            undoStack = std::make_unique<UndoStack>();
+            undoStack = std::make_unique<UndoStack>(this);
         else
             undoStack->Reset();
     }

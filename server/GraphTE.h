@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "model/AutoSaveTimer.h"
+#include "model/UndoStackHost.h"
 #include "server/GuiCallbackBroadcaster.h"
 
 #include <array>
@@ -66,6 +67,7 @@ class UndoStack;
 // recording-stop delay; 4 restarts the content loader 50 ms after a load that a reload asked to
 // end.
 class GraphTE : public juce::MultiTimer,
+                public UndoStackHost,
                 private juce::Thread,
                 private juce::AsyncUpdater
 {
@@ -185,6 +187,23 @@ public:
 
     // Undo history; null before Initialize. Use under the server lock.
     UndoStack* GetUndoStack() const { return undoStack.get(); }
+
+    //==============================================================================
+    // The undo stack's host (GraphTEUndo.cpp): the stack asks the server for targets, records and
+    // the change notice. Called by UndoStack operations, on the request's thread under the server
+    // lock.
+
+    // DT_SONG, DT_TRACK, DT_PATTERN, DT_STREAM_PROCESSOR, DT_DRUM_SOUND (of the selected drum
+    // machine) and DT_CLIP_SCENE through the ...ByVar getters; null for every other data type.
+    GraphTEObject* ResolveUndoTarget(int dataType, const DataVar& targetValue) override;
+    // The record of the kind, made from the current selection; null when its object is missing
+    // (a note record is made also without a selected pattern).
+    UndoAction::Ptr MakeSnapshotRecord(UndoSnapshotKind kind) override;
+    // A PeekUndo of the target.
+    UndoAction::Ptr MakeValueRecord(GraphTEObject& target, int dataType, int dataFunction,
+                                    const DataVar& firstValue, const DataVar& secondValue) override;
+    // Posts (DT_GLOBAL, 3).
+    void UndoStateChanged() override;
 
     // The project, made at construction; its open set is made by Initialize (null before).
     ProjectData* GetProject() const { return project.get(); }
