@@ -25,7 +25,7 @@
 #include "server/DataVar.h"
 #include "server/RequestVocabulary.h"
 
-namespace
+namespace GraphTETargets
 {
 // The index a request value names: the int of an int value, -1 (the selected child) for any
 // other kind.
@@ -39,7 +39,7 @@ AutomationCurve* CurveOf(const AutomationSet* set, int index)
 {
     return set != nullptr ? set->GetCurve(index).get() : nullptr;
 }
-} // namespace
+} // namespace GraphTETargets
 
 //==============================================================================
 SetData* GraphTE::GetSet() const
@@ -55,7 +55,7 @@ SongData* GraphTE::GetSong(int index) const
 
 SongData* GraphTE::GetSongByVar(const DataVar& value) const
 {
-    return GetSong(IndexOf(value));
+    return GetSong(GraphTETargets::IndexOf(value));
 }
 
 TrackData* GraphTE::GetTrack(int index) const
@@ -66,7 +66,7 @@ TrackData* GraphTE::GetTrack(int index) const
 
 TrackData* GraphTE::GetTrackByVar(const DataVar& value) const
 {
-    return GetTrack(IndexOf(value));
+    return GetTrack(GraphTETargets::IndexOf(value));
 }
 
 //==============================================================================
@@ -90,7 +90,7 @@ PatternData* GraphTE::GetPattern(int index) const
 
 PatternData* GraphTE::GetPatternByVar(const DataVar& value) const
 {
-    return GetPattern(IndexOf(value));
+    return GetPattern(GraphTETargets::IndexOf(value));
 }
 
 PatternData* GraphTE::GetTimelinePattern(int index) const
@@ -101,7 +101,7 @@ PatternData* GraphTE::GetTimelinePattern(int index) const
 
 PatternData* GraphTE::GetTimelinePatternByVar(const DataVar& value) const
 {
-    return GetTimelinePattern(IndexOf(value));
+    return GetTimelinePattern(GraphTETargets::IndexOf(value));
 }
 
 ClipPatternData* GraphTE::GetClipPattern(int index) const
@@ -112,7 +112,7 @@ ClipPatternData* GraphTE::GetClipPattern(int index) const
 
 ClipPatternData* GraphTE::GetClipPatternByVar(const DataVar& value) const
 {
-    return GetClipPattern(IndexOf(value));
+    return GetClipPattern(GraphTETargets::IndexOf(value));
 }
 
 ClipSceneData* GraphTE::GetClipScene(int index) const
@@ -126,7 +126,7 @@ ClipSceneData* GraphTE::GetClipScene(int index) const
 
 ClipSceneData* GraphTE::GetClipSceneByVar(const DataVar& value) const
 {
-    return GetClipScene(IndexOf(value));
+    return GetClipScene(GraphTETargets::IndexOf(value));
 }
 
 NoteData* GraphTE::GetNote(int semitone, int index) const
@@ -143,7 +143,7 @@ NoteData* GraphTE::GetNoteByVar(const DataVar& semitone, const DataVar& index) c
 {
     if (index.GetKind() != DataVar::kindInt)
         return GetNote(-1, -1);
-    return GetNote(IndexOf(semitone), index.GetInt());
+    return GetNote(GraphTETargets::IndexOf(semitone), index.GetInt());
 }
 
 //==============================================================================
@@ -164,7 +164,7 @@ RackData* GraphTE::GetRack(int index) const
 
 RackData* GraphTE::GetRackByVar(const DataVar& value) const
 {
-    return GetRack(IndexOf(value));
+    return GetRack(GraphTETargets::IndexOf(value));
 }
 
 RackData* GraphTE::GetMasterRack() const
@@ -200,7 +200,7 @@ SignalChainData* GraphTE::GetSignalChain(int index) const
 
 SignalChainData* GraphTE::GetSignalChainByVar(const DataVar& value) const
 {
-    return GetSignalChain(IndexOf(value));
+    return GetSignalChain(GraphTETargets::IndexOf(value));
 }
 
 StreamProcessorData* GraphTE::GetStreamProcessor(int index) const
@@ -214,7 +214,7 @@ StreamProcessorData* GraphTE::GetStreamProcessor(int index) const
 
 StreamProcessorData* GraphTE::GetStreamProcessorByVar(const DataVar& value) const
 {
-    return GetStreamProcessor(IndexOf(value));
+    return GetStreamProcessor(GraphTETargets::IndexOf(value));
 }
 
 StreamProcessorData* GraphTE::GetSelectedSlotOfChain() const
@@ -250,7 +250,8 @@ DrumSampler* GraphTE::GetDrumSampler() const
 DrumSound* GraphTE::GetDrumSoundByVar(const DataVar& value) const
 {
     auto* sampler = GetDrumSampler();
-    return sampler != nullptr ? sampler->GetSound(IndexOf(value)).get() : nullptr; // the kit keeps it
+    // The kit keeps the sound.
+    return sampler != nullptr ? sampler->GetSound(GraphTETargets::IndexOf(value)).get() : nullptr;
 }
 
 StreamProcessorData* GraphTE::GetDrumSoundSlot(int index) const
@@ -266,23 +267,23 @@ StreamProcessorData* GraphTE::GetDrumSoundSlot(int index) const
 AutomationCurve* GraphTE::GetPatternCurve(int index) const
 {
     const PatternData::Ptr pattern = GetPattern(-1);
-    return pattern != nullptr ? CurveOf(pattern->GetAutomationSet(), index) : nullptr;
+    return pattern != nullptr ? GraphTETargets::CurveOf(pattern->GetAutomationSet(), index) : nullptr;
 }
 
 AutomationCurve* GraphTE::GetPatternCurveByVar(const DataVar& value) const
 {
-    return GetPatternCurve(IndexOf(value));
+    return GetPatternCurve(GraphTETargets::IndexOf(value));
 }
 
 AutomationCurve* GraphTE::GetRackCurve(int index) const
 {
     const RackData::Ptr rack = GetRack(-1);
-    return rack != nullptr ? CurveOf(rack->GetAutomationSet(), index) : nullptr;
+    return rack != nullptr ? GraphTETargets::CurveOf(rack->GetAutomationSet(), index) : nullptr;
 }
 
 AutomationCurve* GraphTE::GetRackCurveByVar(const DataVar& value) const
 {
-    return GetRackCurve(IndexOf(value));
+    return GetRackCurve(GraphTETargets::IndexOf(value));
 }
 
 AutomationCurve* GraphTE::GetDrumSoundCurve(int index) const
@@ -291,12 +292,12 @@ AutomationCurve* GraphTE::GetDrumSoundCurve(int index) const
     const DrumSound::Ptr sound = GetDrumSoundByVar({});
     if (pattern == nullptr || sound == nullptr)
         return nullptr;
-    return CurveOf(pattern->FindDrumSoundAutomationSet(sound->GetUid()), index);
+    return GraphTETargets::CurveOf(pattern->FindDrumSoundAutomationSet(sound->GetUid()), index);
 }
 
 AutomationCurve* GraphTE::GetDrumSoundCurveByVar(const DataVar& value) const
 {
-    return GetDrumSoundCurve(IndexOf(value));
+    return GetDrumSoundCurve(GraphTETargets::IndexOf(value));
 }
 
 AutomationCurve* GraphTE::GetMpeCurve() const
@@ -328,7 +329,7 @@ AutomationCurve* GraphTE::GetCurveOfType(int dataType, int index) const
 
 AutomationCurve* GraphTE::GetCurveOfTypeByVar(int dataType, const DataVar& value) const
 {
-    return GetCurveOfType(dataType, IndexOf(value));
+    return GetCurveOfType(dataType, GraphTETargets::IndexOf(value));
 }
 
 //==============================================================================

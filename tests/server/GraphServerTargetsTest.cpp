@@ -440,13 +440,15 @@ TEST_F(GraphServerTargetsTest, FindByUidFindsAndSelectsAcrossTheSong)
         TrackData* selectedTrack; // afterwards
         PatternData* selectedPattern; // of the selected track afterwards
     };
+    const int pointer = DataVar::kindObjectPointer7;
+    const auto yes = DataVar::FromBool(true);
     const std::vector<Case> cases = {
-        { "a track, not selected", keys->GetUidText(), DataVar::FromBool(false), DataVar::kindObjectPointer7, keys, lead, leadPattern },
-        { "a pattern, not selected", keysPattern->GetUidText(), DataVar(), DataVar::kindObjectPointer7, keysPattern, lead, leadPattern },
-        { "an unknown uid", juce::Uuid().toString(), DataVar::FromBool(true), DataVar::kindObjectPointer7, nullptr, lead, leadPattern },
-        { "no uid", {}, DataVar::FromBool(true), DataVar::kindEmpty, nullptr, lead, leadPattern },
-        { "a pattern, selected with its track", keysPattern->GetUidText(), DataVar::FromBool(true), DataVar::kindObjectPointer7, keysPattern, keys, keysPattern },
-        { "a track, selected", lead->GetUidText(), DataVar::FromInt(1), DataVar::kindObjectPointer7, lead, lead, leadPattern },
+        { "a track, not selected", keys->GetUidText(), DataVar::FromBool(false), pointer, keys, lead, leadPattern },
+        { "a pattern, not selected", keysPattern->GetUidText(), DataVar(), pointer, keysPattern, lead, leadPattern },
+        { "an unknown uid", juce::Uuid().toString(), yes, pointer, nullptr, lead, leadPattern },
+        { "no uid", {}, yes, DataVar::kindEmpty, nullptr, lead, leadPattern },
+        { "a pattern, selected with its track", keysPattern->GetUidText(), yes, pointer, keysPattern, keys, keysPattern },
+        { "a track, selected by an int 1", lead->GetUidText(), DataVar::FromInt(1), pointer, lead, lead, leadPattern },
     };
     for (const auto& c : cases)
     {
@@ -461,4 +463,15 @@ TEST_F(GraphServerTargetsTest, FindByUidFindsAndSelectsAcrossTheSong)
 
     // The other data types are not served here.
     EXPECT_TRUE(server->HandleFindByUid(DT_SONG, DataVar::FromString(song->GetUidText()), {}, {}).IsEmpty());
+}
+
+TEST_F(GraphServerTargetsTest, AQueryFindsWithoutNoticeOrUndo)
+{
+    const auto result = SendGraphQuery(DT_GLOBAL, DF_FIND_BY_UID, DataVar::FromString(keys->GetUidText()),
+                                       DataVar::FromBool(true));
+    EXPECT_EQ(result.GetObjectPointer7(), keys);
+    EXPECT_EQ(server->GetTrack(-1), keys) << "selected, so that requests to the selected track reach it";
+    EXPECT_EQ(server->GetBroadcaster().GetNumPending(), 0);
+    ASSERT_NE(server->GetUndoStack(), nullptr);
+    EXPECT_FALSE(server->GetUndoStack()->CanUndo());
 }
