@@ -98,6 +98,8 @@ void GraphTE::Initialize()
 {
     Profiler total("Server::Initialize - total", true);
 
+    LoadRecentlyOpened();
+
     {
         const juce::ScopedLock sl(serverLock);
         if (undoStack == nullptr)

@@ -105,10 +105,11 @@ public:
     // seconds only while a song is selected.
     void timerCallback(int timerId) override;
 
-    // Start-up thread. Makes the undo stack (an existing one is emptied, not replaced, so no
-    // query can hold a deleted one), renames user content files of older extensions, creates the
-    // user temporary folder when the auto-save song does not exist, sets the running and
-    // initialised flags and starts content loading. A second call repeats it without leaking.
+    // Start-up thread. Reads the recently-opened list, makes the undo stack (an existing one is
+    // emptied, not replaced, so no query can hold a deleted one), renames user content files of
+    // older extensions, creates the user temporary folder when the auto-save song does not exist,
+    // sets the running and initialised flags and starts content loading. A second call repeats
+    // it without leaking.
     virtual void Initialize();
 
     // Message thread, right after construction. Makes the control input manager.

@@ -278,6 +278,10 @@ TEST_F(ServerBackgroundTest, KioskResetRemovesTheSongAndShowsTheHomeScreenAfterI
     EXPECT_EQ(calls[1].dataFunction, DF_SHOW_HOME_SCREEN);
     EXPECT_TRUE(calls[1].value2.GetBool());
 
+    // The song removal answers nothing yet; the home screen clears the set on its own.
+    EXPECT_EQ(NumSongs(), 0);
+    EXPECT_TRUE(server->IsHomeScreenShown());
+
     // Off again: the timer does nothing.
     g_options.kiosk_mode = false;
     AddSavedSong("Next");
@@ -306,6 +310,7 @@ TEST_F(ServerBackgroundTest, RecordingStartTimersTakeAnUndoSnapshotPostTheirNoti
     server->startTimer(GraphTE::songRecordTimerId, 100000);
     server->timerCallback(GraphTE::songRecordTimerId);
     EXPECT_FALSE(server->isTimerRunning(GraphTE::songRecordTimerId));
+    EXPECT_TRUE(server->GetUndoStack()->CanUndo()) << "the timeline's patterns before the take";
     ASSERT_TRUE(PumpMessagesUntil([this] { return notices.Count(DT_SONG, DF_RECORD) == 1; }, 2000));
     EXPECT_EQ(notices.Count(DT_PATTERN, DF_RECORD), 0) << "the timeline posts only the song's notice";
 
@@ -321,6 +326,7 @@ TEST_F(ServerBackgroundTest, RecordingStartTimersTakeAnUndoSnapshotPostTheirNoti
     ASSERT_TRUE(PumpMessagesUntil([this] { return notices.Count(DT_SONG, DF_RECORD) == 2; }, 2000));
     EXPECT_EQ(notices.Count(DT_PATTERN, DF_RECORD), 1);
     EXPECT_FALSE(song->GetViewStateFlag()) << "no clip to record into: the pattern editor goes";
+    EXPECT_TRUE(server->GetUndoStack()->CanUndo()) << "the clip grid before the take";
 }
 
 //==============================================================================
@@ -484,8 +490,9 @@ TEST_F(ServerBackgroundTest, RecentlyOpenedListReadsTheFirstTenExistingSongsInFi
     ASSERT_TRUE(juce::File(existing[11]).deleteFile());
     ASSERT_TRUE(server->SaveRecentlyOpened());
     expected.remove(0);
-    server->AddRecentlyOpened(existing[0]); // changed after the write: the read replaces it
-    server->LoadRecentlyOpened();
+    server->AddRecentlyOpened(existing[0]); // changed after the write: the start-up read replaces it
+    server->Initialize();
+    ASSERT_TRUE(WaitUntil([this] { return !server->IsLoadingContent(); }));
     EXPECT_EQ(server->GetRecentlyOpened(), expected);
 }
 
@@ -615,6 +622,14 @@ TEST_F(ServerBackgroundTest, SuspendAndResumeReachTheAudioEngine)
     ServerResumeAudio();
     EXPECT_FALSE(processor.IsSuspended());
     EXPECT_EQ(ServerGetDeviceTypeName(), juce::String()) << "no device type chosen yet";
+}
+
+TEST_F(ServerBackgroundTest, PushUndoRecordsOnTheStackUnderTheLock)
+{
+    auto song = AddSavedSong("Undo");
+    ASSERT_FALSE(server->GetUndoStack()->CanUndo());
+    ServerPushUndo(DT_TRACK, DF_UNDO);
+    EXPECT_TRUE(server->GetUndoStack()->CanUndo());
 }
 
 //==============================================================================
