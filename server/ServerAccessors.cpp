@@ -3,130 +3,122 @@
 #include "model/ProjectData.h"
 #include "server/GraphTE.h"
 
-SetData* ServerGetSet()
+namespace ServerAccessorsDetail
+{
+// The answer of the one server, or null while there is none.
+template <typename Call>
+auto FromServer(Call call) -> decltype(call(*g_graph_server))
 {
     auto* server = g_graph_server;
-    return server != nullptr ? server->GetSet() : nullptr;
+    return server != nullptr ? call(*server) : nullptr;
+}
+} // namespace ServerAccessorsDetail
+
+using ServerAccessorsDetail::FromServer;
+
+SetData* ServerGetSet()
+{
+    return FromServer([&](GraphTE& server) { return server.GetSet(); });
 }
 
 SongData* ServerGetSong(int index)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetSong(index) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetSong(index); });
 }
 
 TrackData* ServerGetTrack(int index)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetTrack(index) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetTrack(index); });
 }
 
 RackData* ServerGetRack()
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetRack(-1) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetRack(-1); });
 }
 
 RackData* ServerGetMasterRack()
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetMasterRack() : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetMasterRack(); });
 }
 
 SignalChainData* ServerGetSignalChain(int index)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetSignalChain(index) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetSignalChain(index); });
 }
 
 StreamProcessorData* ServerGetStreamProcessor(int index)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetStreamProcessor(index) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetStreamProcessor(index); });
 }
 
 StreamProcessorData* ServerGetSelectedSlotOfChain()
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetSelectedSlotOfChain() : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetSelectedSlotOfChain(); });
 }
 
 PatternData* ServerGetPattern(int index)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetPattern(index) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetPattern(index); });
 }
 
 PatternData* ServerGetTimelinePattern(int index)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetTimelinePattern(index) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetTimelinePattern(index); });
 }
 
 ClipPatternData* ServerGetClipPattern()
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetClipPattern(-1) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetClipPattern(-1); });
 }
 
 ClipSceneData* ServerGetClipScene(int index)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetClipScene(index) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetClipScene(index); });
 }
 
 NoteData* ServerGetNote(int semitone, int index)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetNote(semitone, index) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetNote(semitone, index); });
 }
 
 AutomationCurve* ServerGetPatternCurve(int index)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetPatternCurve(index) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetPatternCurve(index); });
 }
 
 AutomationCurve* ServerGetDrumSoundCurve()
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetDrumSoundCurve(-1) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetDrumSoundCurve(-1); });
 }
 
 AutomationCurve* ServerGetRackCurve()
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetRackCurve(-1) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetRackCurve(-1); });
 }
 
 AutomationCurve* ServerGetCurveOfType(int dataType, int index)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetCurveOfType(dataType, index) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetCurveOfType(dataType, index); });
 }
 
 DrumSampler* ServerGetDrumSampler()
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetDrumSampler() : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetDrumSampler(); });
 }
 
 DrumSound* ServerGetDrumSound(const DataVar& value)
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetDrumSoundByVar(value) : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetDrumSoundByVar(value); });
 }
 
 AutoTestData* ServerGetAutoTest()
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetAutoTest() : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetAutoTest(); });
 }
 
 SongStarterLists* ServerGetHomeScreenContent()
 {
-    auto* server = g_graph_server;
-    return server != nullptr ? server->GetHomeScreenContent() : nullptr;
+    return FromServer([&](GraphTE& server) { return server.GetHomeScreenContent(); });
 }
 
 ModelClipboard* ServerGetClipboard()
