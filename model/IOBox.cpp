@@ -298,6 +298,12 @@ void IOBox::SetAudioOutputGains(double gain)
         jack->SetGain(gain);
 }
 
+void IOBox::SetJackLevels(double level)
+{
+    SetAudioInputGains(level);
+    SetAudioOutputGains(level);
+}
+
 void IOBox::SetStereoBalance(double balance)
 {
     if (audioOutputs.size() < 2)

@@ -113,6 +113,8 @@ public:
     // Gains.
     void SetAudioInputGains(double gain);
     void SetAudioOutputGains(double gain);
+    // The level of every jack: the gain of each audio input and output jack.
+    void SetJackLevels(double level);
     // With at least two audio outputs: b > 0 gives output 0 the balance factor 1 - b and output 1
     // the factor 1; b < 0 gives 1 and 1 + b; 0 gives 1 and 1.
     void SetStereoBalance(double balance);
