@@ -33,4 +33,21 @@ public:
 
     // The entry of the list equal to the name ignoring case; empty when there is none.
     static juce::String FindName(const juce::StringArray& names, const juce::String& name);
+
+    // The device of the list whose name equals the name ignoring case, opened by the call with the
+    // list's spelling; null when the list has no such name or the open fails. tookMs: how long the
+    // open took (0 when nothing was opened).
+    template <typename OpenCall>
+    static auto OpenByName(const juce::StringArray& names, const juce::String& name, juce::uint32& tookMs,
+                           OpenCall open) -> decltype(open(name))
+    {
+        tookMs = 0;
+        const auto found = FindName(names, name);
+        if (found.isEmpty())
+            return nullptr;
+        const auto start = juce::Time::getMillisecondCounter();
+        auto device = open(found);
+        tookMs = juce::Time::getMillisecondCounter() - start;
+        return device;
+    }
 };

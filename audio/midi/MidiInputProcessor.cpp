@@ -28,13 +28,8 @@ bool MidiInputProcessor::Open(const juce::String& name, int index)
 
     auto& system = MidiDeviceSystem::GetCurrent();
     juce::uint32 took = 0;
-    const auto found = MidiDeviceSystem::FindName(system.GetInputNames(), name);
-    if (found.isNotEmpty())
-    {
-        const auto start = juce::Time::getMillisecondCounter();
-        input = system.OpenInput(found, this);
-        took = juce::Time::getMillisecondCounter() - start;
-    }
+    input = MidiDeviceSystem::OpenByName(system.GetInputNames(), name, took,
+                                         [&](const juce::String& found) { return system.OpenInput(found, this); });
 
     if (input == nullptr)
     {

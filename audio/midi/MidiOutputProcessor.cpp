@@ -30,13 +30,8 @@ bool MidiOutputProcessor::Open(const juce::String& name, int index)
 
     auto& system = MidiDeviceSystem::GetCurrent();
     juce::uint32 took = 0;
-    const auto found = MidiDeviceSystem::FindName(system.GetOutputNames(), name);
-    if (found.isNotEmpty())
-    {
-        const auto start = juce::Time::getMillisecondCounter();
-        output = system.OpenOutput(found);
-        took = juce::Time::getMillisecondCounter() - start;
-    }
+    output = MidiDeviceSystem::OpenByName(system.GetOutputNames(), name, took,
+                                          [&](const juce::String& found) { return system.OpenOutput(found); });
 
     if (output == nullptr)
     {
