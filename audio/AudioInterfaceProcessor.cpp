@@ -1,5 +1,9 @@
 #include "audio/AudioInterfaceProcessor.h"
 
+#include "audio/AudioStreamPlayer.h"
+#include "audio/LinkSessionSync.h"
+#include "audio/RecordingCalibrationProcessor.h"
+#include "audio/ResamplingFifo.h"
 #include "core/AppGlobals.h"
 #include "core/Options.h"
 #include "model/FFTAnalysisBuffer.h"
@@ -14,6 +18,7 @@ std::atomic<int> AudioInterfaceProcessor::blockSize { 0 };
 std::atomic<int> AudioInterfaceProcessor::hardwareBlockSize { 0 };
 std::atomic<double> AudioInterfaceProcessor::lastCallbackTime { 0.0 };
 std::atomic<bool> AudioInterfaceProcessor::notWindowsAudio { true };
+std::atomic<int> AudioInterfaceProcessor::requestedBufferSize { 0 };
 
 AudioInterfaceProcessor::AudioInterfaceProcessor()
     : firstAnalysisBuffer(std::make_unique<FFTAnalysisBuffer>()),
@@ -34,6 +39,14 @@ AudioInterfaceProcessor::~AudioInterfaceProcessor()
 {
     AudioInterfaceProcessor* expected = this;
     instance.compare_exchange_strong(expected, nullptr);
+
+    stopTimer(openDeviceTimerId);
+    stopTimer(engineMessagesTimerId);
+    stopTimer(startDeviceTimerId);
+    stopTimer(deviceChangeTimerId);
+    cancelPendingUpdate();
+    if (pitchDetector != nullptr)
+        pitchDetector->RemoveListener(this);
 
     deviceManager.reset();
     secondAnalysisBuffer.reset();
@@ -184,6 +197,6 @@ void AudioInterfaceProcessor::UpdateEngineSampleRate()
     if (device == nullptr)
         return;
 
-    SetSampleRate(ChooseEngineSampleRate(force44k, g_options.song_sample_rate, GetHardwareSampleRate(),
+    SetSampleRate(ChooseEngineSampleRate(g_options.ios_force_44k, g_options.song_sample_rate, GetHardwareSampleRate(),
                                          device->getCurrentSampleRate()));
 }

@@ -122,6 +122,7 @@ public:
     int audio_device_buffer_size = 0;
     int read_audio_buffer_size = 44100;          // 44100…128000; read, never written
     double song_sample_rate = 0.0;               // 0: not set; written as a whole number
+    bool ios_force_44k = false;                  // the engine renders at 44100 whatever the device runs
     bool real_time_render = false;
     bool render_tail = true;
     bool render_wet_sub_tracks = false;

@@ -1,0 +1,8 @@
+#include "audio/LinkSessionSync.h"
+
+struct LinkSessionSync::Session
+{
+};
+
+LinkSessionSync::LinkSessionSync() = default;
+LinkSessionSync::~LinkSessionSync() = default;
