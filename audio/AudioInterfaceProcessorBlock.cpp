@@ -7,6 +7,4 @@ void AudioInterfaceProcessor::audioDeviceIOCallbackWithContext(const float* cons
                                                                const juce::AudioIODeviceCallbackContext&)
 {
 }
-void AudioInterfaceProcessor::audioDeviceAboutToStart(juce::AudioIODevice*) {}
-void AudioInterfaceProcessor::audioDeviceStopped() {}
 void AudioInterfaceProcessor::audioDeviceError(const juce::String&) {}

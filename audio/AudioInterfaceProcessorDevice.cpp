@@ -8,3 +8,5 @@ void AudioInterfaceProcessor::StartDevice() {}
 void AudioInterfaceProcessor::timerCallback(int) {}
 void AudioInterfaceProcessor::handleAsyncUpdate() {}
 void AudioInterfaceProcessor::PitchDetected(double) {}
+void AudioInterfaceProcessor::audioDeviceAboutToStart(juce::AudioIODevice*) {}
+void AudioInterfaceProcessor::audioDeviceStopped() {}
