@@ -1,13 +1,15 @@
 #include "audio/SampleRingBuffer.h"
 
-void SampleRingBuffer::Reset(int size)
+void SampleRingBuffer::Reset(int size, int heldZeros)
 {
-    std::vector<float> fresh((size_t) juce::jmax(0, size), 0.0f);
+    size = juce::jmax(0, size);
+    std::vector<float> fresh((size_t) size, 0.0f);
+    const int held = juce::jlimit(0, size, heldZeros);
     const juce::ScopedLock sl(lock);
     samples.swap(fresh);
     readIndex = 0;
-    writeIndex = 0;
-    fill = 0;
+    writeIndex = size > 0 ? held % size : 0;
+    fill = held;
 }
 
 void SampleRingBuffer::Rewind()
@@ -57,6 +59,22 @@ void SampleRingBuffer::Read(float* destination, int n)
     std::copy(samples.data(), samples.data() + (n - first), destination + first);
     fill -= n;
     readIndex = (readIndex + n) % size;
+}
+
+void SampleRingBuffer::PassThrough(float* data, int n)
+{
+    const juce::ScopedLock sl(lock);
+    const int stretch = (int) samples.size() - fill;
+    if (data == nullptr || stretch <= 0)
+        return;
+
+    // Write and Read take the same (re-entrant) lock, so the whole pass is one step.
+    for (int done = 0; done < n; done += stretch)
+    {
+        const int count = juce::jmin(stretch, n - done);
+        Write(data + done, count);
+        Read(data + done, count);
+    }
 }
 
 void SampleRingBuffer::Unread(int n)

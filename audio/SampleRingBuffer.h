@@ -17,7 +17,9 @@ public:
     SampleRingBuffer() = default;
 
     // Indices and fill to 0; the ring becomes exactly `size` zero samples (negative counts as 0).
-    void Reset(int size);
+    // With heldZeros the first heldZeros of them (at most size) count as written, as one step: a
+    // delay line of that many samples. The new array is made outside the lock.
+    void Reset(int size, int heldZeros = 0);
     // Indices and fill to 0; the samples are kept.
     void Rewind();
 
@@ -29,6 +31,10 @@ public:
     // Takes n samples from the read index, wrapping. Only with a destination, n > 0 and at least
     // n samples held; otherwise the destination is left untouched.
     void Read(float* destination, int n);
+    // Writes the n samples in and reads as many back out in their place, in stretches of the free
+    // space, under one hold of the lock: a ring that holds d samples between calls gives every
+    // sample back d samples later. Nothing with a null pointer, or without free space.
+    void PassThrough(float* samples, int n);
     // Steps the read index back by n (at most the free space), so that the last n samples read
     // are read again.
     void Unread(int n);

@@ -21,17 +21,10 @@ void StereoSampleDelayQueue::SetDelay(int blockSize, int newDelay)
 
     for (auto& ring : rings)
     {
-        // Made outside the lock; the old samples are freed after it.
-        std::vector<float> fresh((size_t) newCapacity, 0.0f);
-        {
-            const juce::ScopedLock sl(ring.lock);
-            ring.samples.swap(fresh);
-            ring.readIndex = 0;
-            ring.writeIndex = newDelay % juce::jmax(1, newCapacity);
-            ring.fill = newDelay;   // delay zero samples
-            delay = newDelay;
-            capacity = newCapacity;
-        }
+        // The ring now holds the delay in zero samples.
+        ring.Reset(newCapacity, newDelay);
+        delay = newDelay;
+        capacity = newCapacity;
     }
 }
 
@@ -45,53 +38,6 @@ int StereoSampleDelayQueue::GetCapacity() const
     return capacity;
 }
 
-void StereoSampleDelayQueue::WriteToRing(ChannelRing& ring, const float* data, int count)
-{
-    const int size = (int) ring.samples.size();
-    if (size == 0 || ring.fill + count > size)
-        return;
-
-    for (int i = 0; i < count; ++i)
-    {
-        ring.samples[(size_t) ring.writeIndex] = data[i];
-        if (++ring.writeIndex >= size)
-            ring.writeIndex = 0;
-    }
-    ring.fill += count;
-}
-
-void StereoSampleDelayQueue::ReadFromRing(ChannelRing& ring, float* data, int count)
-{
-    const int size = (int) ring.samples.size();
-    if (size == 0 || count <= 0 || ring.fill < count)
-        return;
-
-    for (int i = 0; i < count; ++i)
-    {
-        data[i] = ring.samples[(size_t) ring.readIndex];
-        if (++ring.readIndex >= size)
-            ring.readIndex = 0;
-    }
-    ring.fill -= count;
-}
-
-void StereoSampleDelayQueue::DelayInPlace(ChannelRing& ring, float* data, int count)
-{
-    const juce::ScopedLock sl(ring.lock);
-
-    // Between blocks the ring holds the delay, so a stretch of up to capacity - delay fits.
-    const int stretch = (int) ring.samples.size() - ring.fill;
-    if (stretch <= 0 || data == nullptr)
-        return;
-
-    for (int done = 0; done < count; done += stretch)
-    {
-        const int n = juce::jmin(stretch, count - done);
-        WriteToRing(ring, data + done, n);
-        ReadFromRing(ring, data + done, n);
-    }
-}
-
 void StereoSampleDelayQueue::ProcessBuffer(juce::AudioBuffer<float>& buffer, int count)
 {
     count = juce::jmin(count, buffer.getNumSamples());
@@ -99,7 +45,7 @@ void StereoSampleDelayQueue::ProcessBuffer(juce::AudioBuffer<float>& buffer, int
         return;
 
     for (int channel = 0; channel < juce::jmin(2, buffer.getNumChannels()); ++channel)
-        DelayInPlace(rings[(size_t) channel], buffer.getWritePointer(channel), count);
+        rings[(size_t) channel].PassThrough(buffer.getWritePointer(channel), count);
 }
 
 AudioParticle* StereoSampleDelayQueue::ReceiveAudioParticle(int jack, AudioParticle* input, int count)
@@ -120,7 +66,7 @@ AudioParticle* StereoSampleDelayQueue::ReceiveAudioParticle(int jack, AudioParti
         auto& samples = input->GetBuffer();
         n = juce::jmin(count, samples.getNumSamples());
         if (n > 0)
-            DelayInPlace(rings[(size_t) jack], samples.getWritePointer(0), n);
+            rings[(size_t) jack].PassThrough(samples.getWritePointer(0), n);
     }
 
     auto* output = ObtainEmptyAudioParticle();

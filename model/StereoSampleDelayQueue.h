@@ -1,11 +1,11 @@
 #pragma once
+#include "audio/SampleRingBuffer.h"
 #include "model/IOBox.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
-#include <vector>
 
 class AudioParticle;
 
@@ -20,8 +20,8 @@ class AudioParticle;
 // carried through in stretches of the block size, so it never overruns the ring.
 //
 // Threads: SetDelay runs on the server thread while the audio thread may process; each ring takes
-// its own lock for every write and read (and SetDelay swaps the new ring in under it). The audio
-// thread functions allocate nothing.
+// its own lock for every block it delays (and SetDelay swaps the new ring in under it, made
+// outside). The audio thread functions allocate nothing.
 class StereoSampleDelayQueue : public IOBox
 {
 public:
@@ -52,20 +52,8 @@ public:
     void ReceiveAudio(int jack, int count);
 
 private:
-    struct ChannelRing
-    {
-        juce::CriticalSection lock;
-        std::vector<float> samples;
-        int readIndex = 0;
-        int writeIndex = 0;
-        int fill = 0;
-    };
-
-    void DelayInPlace(ChannelRing& ring, float* data, int count);
-    static void WriteToRing(ChannelRing& ring, const float* data, int count);
-    static void ReadFromRing(ChannelRing& ring, float* data, int count);
-
-    std::array<ChannelRing, 2> rings;
+    // Between blocks each ring holds exactly the delay.
+    std::array<SampleRingBuffer, 2> rings;
     std::atomic<int> capacity { 0 };
     std::atomic<int> delay { 0 };
 };

@@ -2,9 +2,16 @@
 
 #include "platform/PlatformFolders.h"
 
+#include <unistd.h>
+
 bool PlatformAudio::IsAudioGraphAvailable()
 {
     return false; // the interface belongs to another system; the framework's device types serve here
+}
+
+bool PlatformAudio::IsMidiServiceAvailable()
+{
+    return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
 juce::StringArray PlatformAudio::GetDefaultPluginFolders()

@@ -9,6 +9,11 @@ public:
     // adds to the framework's ("Windows 10 Audio"). Never on this system.
     static bool IsAudioGraphAvailable();
 
+    // True when the system's MIDI service can be opened (here the ALSA sequencer device). Without
+    // it the framework lists no MIDI device and can make no virtual MIDI port; a virtual port
+    // asked for regardless is never freed, so callers check first.
+    static bool IsMidiServiceAvailable();
+
     // The folders where this system keeps audio plug-ins, in the order a first start adds them
     // to the plug-in folder list (only those that exist are added): the user's ".vst" and
     // ".vst3", then "/usr/lib/vst", "/usr/lib/vst3", "/usr/local/lib/vst", "/usr/local/lib/vst3".

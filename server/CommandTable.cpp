@@ -226,7 +226,7 @@ const Row cases[] = {
     HandlerCase(221, "HandleFunction221"),  // audio output channel pair
     HandlerCase(DF_KEYBOARD_TOGGLE_OPEN_CLOSE_SPLIT, "HandleKeyboardToggleOpenCloseSplit"),
     HandlerCase(DF_INTERFACE_VIEW, "HandleInterfaceView"),
-    HandlerCase(DF_MIDI_CHANNEL, "HandleMidiChannel"),
+    HandlerCase(DF_MIDI_CHANNEL, "HandleMidiChannel", &GraphTE::HandleMidiChannel),
     HandlerCase(DF_MIDI_BYTE_ONE, "HandleMidiByteOne"),
     HandlerCase(DF_MIDI_BYTE_TWO, "HandleMidiByteTwo"),
     DispatchCase(DF_MIDI_CHANNEL_Y, Item::noEffect),

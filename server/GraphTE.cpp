@@ -364,6 +364,25 @@ int GraphTE::AllocateMidiChannel()
     return channel;
 }
 
+void GraphTE::SetRecordStartFlag(bool raised)
+{
+    // A new wait starts without an arrival left over from an earlier one.
+    noteInputArrived = false;
+    recordStartFlag = raised;
+}
+
+void GraphTE::SignalNoteInput()
+{
+    if (recordStartFlag.load())
+        noteInputArrived = true;
+}
+
+void GraphTE::EndRecordStartAfterInput()
+{
+    if (noteInputArrived.exchange(false))
+        recordStartFlag = false;
+}
+
 void GraphTE::PublishPlaybackTempo(double tempo, int numerator, int denominator)
 {
     playbackTempo = tempo;

@@ -315,6 +315,15 @@ public:
     DataVar HandleFindByUid(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3);
 
     //==============================================================================
+    // Command handlers: live-control surfaces and the MPE channel (commands/GraphTELiveControls.cpp).
+
+    // DF_MIDI_CHANNEL. DT_MPE_CHANNEL: the next MPE channel (AllocateMidiChannel: 2 ... 16, then 2)
+    // when the selected rack plays MPE (RackData::IsFirstProcessorMarked), else the int 1; no value
+    // is read, no undo, no notice. The live-control types answer empty until the live controls'
+    // MIDI messages are served; every other type answers empty.
+    DataVar HandleMidiChannel(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3);
+
+    //==============================================================================
     // Content loading on the "VivUvaruz" thread.
 
     // Any thread. Stores the two load flags and starts the loader at priority 10; while a load
@@ -370,6 +379,19 @@ public:
 
     // The next MIDI channel: 2, 3, ... 16, then 2 again.
     int AllocateMidiChannel();
+
+    // The record-start pair: a recording that waits for input starts at the first note played.
+    // The record handler raises the flag when such a recording starts; MIDI input reports each
+    // note-on (SignalNoteInput), which marks an arrival only while the flag is raised; the song and
+    // clip renders read the flag; the first audio block after an arrival lowers both
+    // (EndRecordStartAfterInput). Any thread; lock-free.
+    void SetRecordStartFlag(bool raised);
+    bool GetRecordStartFlag() const { return recordStartFlag.load(); }
+    void SignalNoteInput();
+    bool HasNoteInputArrived() const { return noteInputArrived.load(); }
+    // Audio thread, at the start of a block: when input has arrived while the flag was raised,
+    // lowers the flag and the arrival mark.
+    void EndRecordStartAfterInput();
 
     // Tempo and time signature of the selected song, published by the audio block for the
     // interface; 120 and 4/4 until the first block.
@@ -578,6 +600,9 @@ private:
 
     juce::CriticalSection midiChannelLock;
     int nextMidiChannel = firstMidiChannel; // guarded by midiChannelLock
+
+    std::atomic<bool> recordStartFlag { false };
+    std::atomic<bool> noteInputArrived { false };
 
     juce::CriticalSection messageBoxLock;
     std::vector<std::pair<juce::String, juce::String>> messageBoxes; // (text, title), guarded by messageBoxLock

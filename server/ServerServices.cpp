@@ -11,6 +11,12 @@ int ServerAllocateMidiChannel()
     return 0;
 }
 
+void ServerNoteMidiInput()
+{
+    if (auto* server = g_graph_server)
+        server->SignalNoteInput();
+}
+
 double ServerGetPlaybackTempo()
 {
     if (auto* server = g_graph_server)

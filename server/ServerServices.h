@@ -10,6 +10,10 @@
 // a server.
 int ServerAllocateMidiChannel();
 
+// A note-on arrived from MIDI input (GraphTE::SignalNoteInput): a recording that waits for input
+// starts at it.
+void ServerNoteMidiInput();
+
 // Tempo and time signature of the selected song as the audio block last published them (120 and
 // 4/4 until then). 0 and 0/0 without a server.
 double ServerGetPlaybackTempo();

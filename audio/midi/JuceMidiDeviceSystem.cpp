@@ -1,5 +1,7 @@
 #include "audio/midi/JuceMidiDeviceSystem.h"
 
+#include "platform/PlatformAudio.h"
+
 namespace
 {
 class JuceInput : public MidiDeviceInput
@@ -43,19 +45,30 @@ juce::String IdentifierOf(const juce::Array<juce::MidiDeviceInfo>& devices, cons
 }
 } // namespace
 
+bool JuceMidiDeviceSystem::HasMidiService()
+{
+    return PlatformAudio::IsMidiServiceAvailable();
+}
+
 juce::StringArray JuceMidiDeviceSystem::GetInputNames()
 {
+    if (! HasMidiService())
+        return {};
     return NamesOf(juce::MidiInput::getAvailableDevices());
 }
 
 juce::StringArray JuceMidiDeviceSystem::GetOutputNames()
 {
+    if (! HasMidiService())
+        return {};
     return NamesOf(juce::MidiOutput::getAvailableDevices());
 }
 
 std::unique_ptr<MidiDeviceInput> JuceMidiDeviceSystem::OpenInput(const juce::String& name,
                                                                  juce::MidiInputCallback* callback)
 {
+    if (! HasMidiService())
+        return nullptr;
     const auto identifier = IdentifierOf(juce::MidiInput::getAvailableDevices(), name);
     if (identifier.isEmpty())
         return nullptr;
@@ -67,6 +80,8 @@ std::unique_ptr<MidiDeviceInput> JuceMidiDeviceSystem::OpenInput(const juce::Str
 
 std::unique_ptr<MidiDeviceOutput> JuceMidiDeviceSystem::OpenOutput(const juce::String& name)
 {
+    if (! HasMidiService())
+        return nullptr;
     const auto identifier = IdentifierOf(juce::MidiOutput::getAvailableDevices(), name);
     if (identifier.isEmpty())
         return nullptr;

@@ -2,9 +2,12 @@
 
 #include "audio/midi/MidiDeviceSystem.h"
 #include "audio/midi/MidiProcessorTexts.h"
+#include "core/AppGlobals.h"
 #include "core/Options.h"
+#include "core/VULevels.h"
 #include "server/GraphRequests.h"
 #include "server/RequestVocabulary.h"
+#include "server/ServerServices.h"
 
 namespace
 {
@@ -73,6 +76,10 @@ void MidiInputProcessor::handleIncomingMidiMessage(juce::MidiInput*, const juce:
     auto message = incoming;
     message.setTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001);
 
+    // A recording that waits for input starts at the first note.
+    if (message.isNoteOn())
+        ServerNoteMidiInput();
+
     if (message.isController())
     {
         const int controller = message.getControllerNumber();
@@ -83,6 +90,12 @@ void MidiInputProcessor::handleIncomingMidiMessage(juce::MidiInput*, const juce:
                                                          127 - message.getControllerValue())
                           .withTimeStamp(message.getTimeStamp());
         }
+    }
+
+    if (! g_shutting_down.load() && VULevels::HasReceiver())
+    {
+        const double level = message.isNoteOn() ? (double) message.getFloatVelocity() : 1.0;
+        VULevels::Push(VULevels::Key { DT_GLOBAL, DF_MIDI_INPUT_VU, 0, 0 }, level, level);
     }
 
     MidiEventRecord record(message, deviceIndex);
@@ -125,6 +138,9 @@ void MidiInputProcessor::Deliver(MidiEventRecord& record)
 
 void MidiInputProcessor::OnDriverEvent(int a, int b, int status, int data1, int data2, int f, int g)
 {
-    MidiEventRecord record(juce::MidiMessage(status, data1, data2, 0.0), deviceIndex, f, a, b, (juce::uint8) g);
+    const juce::MidiMessage message(status, data1, data2, 0.0);
+    if (message.isNoteOn())
+        ServerNoteMidiInput();
+    MidiEventRecord record(message, deviceIndex, f, a, b, (juce::uint8) g);
     SendGraphRequest(DT_GLOBAL, DF_MIDI_INPUT_MESSAGE, DataVar::FromBuffer(&record));
 }

@@ -12,9 +12,12 @@
 // One MIDI input device of the engine. Each incoming message is filtered and adapted by the
 // device's settings (Options::midi_input_devices at the device index): active sensing is dropped,
 // MIDI clock unless the device listens to it, expression when blocked; sustain and expression
-// may be inverted. Notes of an MPE controller are moved to channels the graph server assigns,
-// from the note-on until the note-off. The event then goes to the sink, or without one to the
-// graph server (DT_GLOBAL, DF_MIDI_INPUT_MESSAGE).
+// may be inverted. Each note-on is reported to the graph server (a recording that waits for
+// input starts at it), and each message moves the MIDI input meter (DT_GLOBAL, DF_MIDI_INPUT_VU):
+// a note-on by its velocity, anything else to full scale. Notes of an MPE controller are moved to
+// channels the graph server assigns (DT_MPE_CHANNEL, DF_MIDI_CHANNEL), from the note-on until the
+// note-off. The event then goes to the sink, or without one to the graph server (DT_GLOBAL,
+// DF_MIDI_INPUT_MESSAGE).
 //
 // Threads: Open, SetSink and destruction on the owner's thread; messages arrive on the device's
 // thread and are delivered synchronously on it.

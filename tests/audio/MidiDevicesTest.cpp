@@ -1,4 +1,5 @@
 #include "audio/midi/JuceMidiDeviceSystem.h"
+#include "audio/midi/MidiInputProcessor.h"
 #include "audio/midi/MidiOutputProcessor.h"
 #include "common/TestHome.h"
 #include "core/Options.h"
@@ -29,6 +30,7 @@ protected:
 
     void TearDown() override
     {
+        g_options.midi_input_devices.clear();
         g_options.midi_output_devices.clear();
         g_graph_server = nullptr;
         server.reset();
@@ -68,6 +70,99 @@ TEST(JuceMidiDeviceSystemTest, ListsAndOpensOnlyWhatTheSystemHas)
     for (const auto& name : outputs)
         EXPECT_NE(system.OpenOutput(name), nullptr) << name;
     (void) inputs;
+}
+
+// The processors on the framework's own devices: a device the system does not have fails to open
+// with the processor's alert and leaves it without a device. Without a MIDI service (as on a
+// machine without a sequencer) there is no device at all.
+TEST_F(MidiDeviceTest, FrameworkDevicesThatAreMissingFailCleanly)
+{
+    JuceMidiDeviceSystem system;
+    if (! JuceMidiDeviceSystem::HasMidiService())
+    {
+        EXPECT_TRUE(system.GetInputNames().isEmpty());
+        EXPECT_TRUE(system.GetOutputNames().isEmpty());
+    }
+    const juce::String name = "Tessaro Missing MIDI Device";
+    ASSERT_FALSE(system.GetInputNames().contains(name, true));
+    ASSERT_FALSE(system.GetOutputNames().contains(name, true));
+
+    MidiInputProcessor input;
+    EXPECT_FALSE(input.Open(name, 0));
+    input.handleIncomingMidiMessage(nullptr, juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
+    MidiOutputProcessor output;
+    EXPECT_FALSE(output.Open(name, 0));
+    EXPECT_FALSE(output.IsOpen());
+    output.Send(MidiEventRecord(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0));
+    output.Panic();
+
+    const auto alerts = TakeAlerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].first, "ERROR MIDI input driver could not be loaded");
+    EXPECT_TRUE(alerts[0].second.startsWith("Could not load " + name + ".\n"));
+    EXPECT_EQ(alerts[1].first, "ERROR MIDI output driver could not be loaded");
+    EXPECT_TRUE(alerts[1].second.startsWith("Could not load " + name + ".\n"));
+}
+
+// A message round trip through two virtual ports of the system's MIDI service: the output
+// processor sends into a virtual input, and a virtual output feeds the input processor. Only
+// where the service exists (the framework can make no virtual port without it).
+TEST_F(MidiDeviceTest, VirtualPortsCarryMessagesBothWays)
+{
+    if (! JuceMidiDeviceSystem::HasMidiService())
+        GTEST_SKIP() << "this system has no MIDI service (no sequencer): no virtual MIDI ports";
+
+    struct Received : juce::MidiInputCallback, MidiInputProcessor::Sink
+    {
+        void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override
+        {
+            const juce::ScopedLock sl(lock);
+            messages.add(message);
+        }
+        void ReceiveMidiEvent(MidiEventRecord& record) override
+        {
+            if (record.GetMessage() != nullptr)
+                handleIncomingMidiMessage(nullptr, *record.GetMessage());
+        }
+        juce::Array<juce::MidiMessage> Messages()
+        {
+            const juce::ScopedLock sl(lock);
+            return messages;
+        }
+        juce::CriticalSection lock;
+        juce::Array<juce::MidiMessage> messages;
+    } atVirtualInput, atInputProcessor;
+
+    g_options.midi_input_devices.clear();
+    auto inputSettings = std::make_unique<MidiInputDeviceSettings>();
+    inputSettings->index = 0;
+    g_options.PlaceMidiInputDevice(std::move(inputSettings));
+
+    JuceMidiDeviceSystem system;
+    auto virtualInput = juce::MidiInput::createNewDevice("Tessaro Test In", &atVirtualInput);
+    auto virtualOutput = juce::MidiOutput::createNewDevice("Tessaro Test Out");
+    if (virtualInput == nullptr || virtualOutput == nullptr)
+        GTEST_SKIP() << "the MIDI service made no virtual port";
+    virtualInput->start();
+    ASSERT_TRUE(system.GetOutputNames().contains("Tessaro Test In"));
+    ASSERT_TRUE(system.GetInputNames().contains("Tessaro Test Out"));
+
+    MidiOutputProcessor output;
+    ASSERT_TRUE(output.Open("tessaro test in", 0));
+    output.Send(MidiEventRecord(juce::MidiMessage::noteOn(3, 64, (juce::uint8) 99), 0));
+    ASSERT_TRUE(WaitUntil([&] { return atVirtualInput.Messages().size() == 1; }));
+    const auto sent = atVirtualInput.Messages()[0];
+    EXPECT_TRUE(sent.isNoteOn() && sent.getChannel() == 3 && sent.getNoteNumber() == 64 && sent.getVelocity() == 99);
+
+    MidiInputProcessor input;
+    input.SetSink(&atInputProcessor);
+    ASSERT_TRUE(input.Open("Tessaro Test Out", 0));
+    virtualOutput->sendMessageNow(juce::MidiMessage::controllerEvent(2, 7, 100));
+    ASSERT_TRUE(WaitUntil([&] { return atInputProcessor.Messages().size() == 1; }));
+    const auto arrived = atInputProcessor.Messages()[0];
+    EXPECT_TRUE(arrived.isControllerOfType(7) && arrived.getChannel() == 2 && arrived.getControllerValue() == 100);
+    EXPECT_TRUE(TakeAlerts().empty());
+    g_options.midi_input_devices.clear();
 }
 
 TEST(MidiDeviceSystemTest, FindsNamesIgnoringCase)

@@ -60,6 +60,28 @@ TEST(SampleRingBuffer, WrapsAndDropsWritesThatDoNotFit)
     EXPECT_EQ(out[1], 1.0f);
 }
 
+// A ring reset with held zeros is a delay line: each pass gives back what went in that many
+// samples earlier, also for passes longer than the free space.
+TEST(SampleRingBuffer, PassThroughDelaysByWhatTheRingHolds)
+{
+    SampleRingBuffer ring;
+    ring.Reset(5, 3);
+    EXPECT_EQ(ring.GetFill(), 3);
+    float block[7] = { 1, 2, 3, 4, 5, 6, 7 };
+    ring.PassThrough(block, 7);   // stretches of 2
+    EXPECT_EQ(std::vector<float>(block, block + 7), (std::vector<float> { 0, 0, 0, 1, 2, 3, 4 }));
+    float next[2] = { 8, 9 };
+    ring.PassThrough(next, 2);
+    EXPECT_EQ(std::vector<float>(next, next + 2), (std::vector<float> { 5, 6 }));
+    EXPECT_EQ(ring.GetFill(), 3);
+
+    ring.Reset(2, 9);   // held zeros beyond the size: a full ring passes nothing
+    EXPECT_EQ(ring.GetFill(), 2);
+    ring.PassThrough(next, 2);
+    EXPECT_EQ(next[0], 5.0f);
+    ring.PassThrough(nullptr, 4);
+}
+
 // Over many blocks the output of a ramp is the ramp sampled at j x ratio: the interpolation,
 // the carried fraction and the give-back of unconsumed samples all have to agree.
 TEST(ResamplingFifo, FollowsARampAtEveryRatio)

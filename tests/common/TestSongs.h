@@ -21,6 +21,23 @@ inline StreamProcessorData::Ptr MakeBuiltInSlot(int type)
     return slot;
 }
 
+// An instrument slot without a processor, added to the rack's first chain and selected there.
+// With mpe the rack plays MPE (RackData::IsFirstProcessorMarked, for a note rack).
+inline StreamProcessorData* AddSelectedInstrumentSlot(RackData& rack, bool mpe)
+{
+    auto* chain = rack.GetFirstChain();
+    if (chain == nullptr)
+        return nullptr;
+    StreamProcessorData::Ptr slot = new StreamProcessorData();
+    slot->SetStreamProcessorType(StreamProcessorData::typeInstrument);
+    slot->SetMpeEnabled(mpe);
+    chain->AddSlot(slot.get(), -1);
+    for (int i = 0; i < chain->GetNumChildren(); ++i)
+        if (chain->GetSlot(i) == slot.get())
+            chain->SelectChild(i, true);
+    return slot.get();
+}
+
 // A track of the type with a rack of its own in the song's bank; the rack's chain holds the
 // built-in processor when one is given.
 inline TrackData* AddTrack(SongData& song, int type, const juce::String& name, int rackType, int builtIn)
