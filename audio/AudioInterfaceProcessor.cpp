@@ -30,6 +30,7 @@ AudioInterfaceProcessor::AudioInterfaceProcessor()
 
     CreateMidiInputJacks(1);
     CreateMidiOutputJacks(1);
+    calibration = std::make_unique<RecordingCalibrationProcessor>();
 
     AudioInterfaceProcessor* expected = nullptr;
     instance.compare_exchange_strong(expected, this);

@@ -51,30 +51,48 @@ public:
 private:
     void run() override;
     bool AnalyseBlock(const float* data, int count);
-    void ComputeCorrelation();
-    float EstimateFromCurve() const;
+    // The normalised autocorrelation of the analysis window into curve; false when the thread
+    // was asked to exit on the way (or the window holds no energy).
+    bool ComputeCorrelation();
+    // The key maxima of curve: the best peak of each positive lobe after the first.
+    void FindKeyMaxima();
+    float EstimateFromCurve();
+    void CallListeners();
 
     struct FftStates;
 
     static constexpr int windowSize = 4096;
     static constexpr int fftSize = 8192;
+    static constexpr int maxResults = 4;
 
-    float cutoff = 0.93f;
-    float smallCutoff = 0.5f;
-    float lowestPitch = 60.0f;
-    float silenceLevel;
+    const float cutoff = 0.93f;
+    const float smallCutoff = 0.5f;
+    const float lowestPitch = 60.0f;
+    const float silenceLevel;
 
     std::unique_ptr<ResamplingFifo> fifo;
     juce::AudioBuffer<float> analysisBuffer;
     std::unique_ptr<FftStates> fft;
     std::vector<float> correlation;
     std::vector<float> curve;
+    // Work areas sized once: nothing allocates while analysing.
+    struct Peak
+    {
+        float position, height;
+    };
+    std::vector<int> keyMaxima;
+    int numKeyMaxima = 0;
+    std::vector<Peak> peaks;
 
     mutable juce::CriticalSection resultsLock;
     juce::Array<float> results;
     int silentSamples = 0;
 
-    std::unique_ptr<juce::AudioBuffer<float>> inputBuffer;
+    // The background input: the audio thread fills it while inputFill is below the window size
+    // and busy is false; the detector's thread reads it only while it is full, and empties it
+    // (inputFill back to 0) after the analysis. The buffer is made with the detector, so that
+    // pushing never allocates.
+    juce::AudioBuffer<float> inputBuffer;
     std::atomic<int> inputFill { 0 };
     std::atomic<bool> busy { false };
     juce::WaitableEvent wakeUp;

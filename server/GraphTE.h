@@ -324,6 +324,32 @@ public:
     DataVar HandleMidiChannel(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3);
 
     //==============================================================================
+    // Command handlers shared by many data types, so far serving the latency tester
+    // (DT_RECORDING_CALIBRATION, the audio interface processor's RecordingCalibrationProcessor):
+    // transport (commands/GraphTETransport.cpp), levels (commands/GraphTELevels.cpp), latency
+    // (commands/GraphTELatency.cpp) and descriptions (commands/GraphTEDescriptions.cpp). Without an
+    // audio interface processor the latency tester's requests answer empty; the other data types
+    // answer empty until their commands are served.
+
+    // DF_PLAY. DT_RECORDING_CALIBRATION: a flag in value 2 starts (on) or stops (off) the
+    // calibration and posts (DT_RECORDING_CALIBRATION, DF_PLAY); answers whether it runs.
+    DataVar HandlePlay(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3);
+    // DF_STOP. DT_RECORDING_CALIBRATION: a flag in value 2 stops the calibration; answers whether
+    // it is stopped.
+    DataVar HandleStop(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3);
+    // DF_POST_GAIN (fader positions: 0.8 unity, floor -50 dB). DT_RECORDING_CALIBRATION: a double in
+    // value 2 sets the tone amplitude to the gain of position value 2 x 0.8; answers the position of
+    // the amplitude x 1.25 (so that the knob's top is unity gain).
+    DataVar HandlePostGain(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3);
+    // DF_SENSITIVITY. DT_RECORDING_CALIBRATION: a double in value 2 sets the noise floor to the gain
+    // of that fader position; answers the position of the noise floor.
+    DataVar HandleSensitivity(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3);
+    // DF_LATENCY. DT_RECORDING_CALIBRATION: the calibration's result in samples (an int).
+    DataVar HandleLatency(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3);
+    // DF_DESCRIPTION. DT_RECORDING_CALIBRATION (query only): the calibration's status text.
+    DataVar HandleDescription(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3);
+
+    //==============================================================================
     // Content loading on the "VivUvaruz" thread.
 
     // Any thread. Stores the two load flags and starts the loader at priority 10; while a load
