@@ -30,6 +30,7 @@ AudioInterfaceProcessor::AudioInterfaceProcessor()
 
     CreateMidiInputJacks(1);
     CreateMidiOutputJacks(1);
+    linkSession = std::make_unique<LinkSessionSync>();
     calibration = std::make_unique<RecordingCalibrationProcessor>();
 
     AudioInterfaceProcessor* expected = nullptr;
@@ -200,4 +201,50 @@ void AudioInterfaceProcessor::UpdateEngineSampleRate()
 
     SetSampleRate(ChooseEngineSampleRate(g_options.ios_force_44k, g_options.song_sample_rate, GetHardwareSampleRate(),
                                          device->getCurrentSampleRate()));
+}
+
+//==============================================================================
+// Ableton Link: each forwards to the session; without one it does nothing or answers false or 0.
+void AudioInterfaceProcessor::SetLinkEnabled(bool on)
+{
+    if (linkSession != nullptr)
+        linkSession->SetEnabled(on);
+}
+
+bool AudioInterfaceProcessor::IsLinkEnabled() const
+{
+    return linkSession != nullptr && linkSession->IsEnabled();
+}
+
+double AudioInterfaceProcessor::GetLinkBeatsToNextBar() const
+{
+    return linkSession != nullptr ? linkSession->GetBeatsToNextBar() : 0.0;
+}
+
+void AudioInterfaceProcessor::SetLinkStartStopSync(bool on)
+{
+    if (linkSession != nullptr)
+        linkSession->SetStartStopSync(on);
+}
+
+bool AudioInterfaceProcessor::GetLinkStartStopSync() const
+{
+    return linkSession != nullptr && linkSession->GetStartStopSync();
+}
+
+void AudioInterfaceProcessor::SetLinkTempo(double bpm)
+{
+    if (linkSession != nullptr)
+        linkSession->SetTempo(bpm);
+}
+
+void AudioInterfaceProcessor::SetLinkLatencyCompensation(double milliseconds)
+{
+    if (linkSession != nullptr)
+        linkSession->SetLatencyCompensation(milliseconds);
+}
+
+double AudioInterfaceProcessor::GetLinkLatencyCompensation() const
+{
+    return linkSession != nullptr ? linkSession->GetLatencyCompensation() : 0.0;
 }

@@ -758,6 +758,7 @@ void ReadAudioElement(Options& o, const juce::XmlElement& element, const LoadFac
     keys.Bool("render_wet_sub_tracks", o.render_wet_sub_tracks);
     keys.Bool("render_clip_patterns", o.render_clip_patterns);
     keys.Bool("render_loop", o.render_loop);
+    keys.Double("ableton_link_latency_comp_ms", o.ableton_link_latency_comp_ms);
 
     // (The check for a program loaded as a ReWire device is left out: no such host here.)
     const auto* device = element.getChildByName("audio_device");
@@ -796,6 +797,9 @@ void WriteAudioElement(const Options& o, juce::XmlElement& root, const SaveFacts
     AddXmlBoolElement(element, "render_wet_sub_tracks", o.render_wet_sub_tracks);
     AddXmlBoolElement(element, "render_clip_patterns", o.render_clip_patterns);
     AddXmlBoolElement(element, "render_loop", o.render_loop);
+    // Written only when set, as files without it give 0.
+    if (o.ableton_link_latency_comp_ms != 0.0)
+        AddXmlTextElement(element, "ableton_link_latency_comp_ms", FormatOptionDouble(o.ableton_link_latency_comp_ms));
 
     auto* device = element->createNewChildElement("audio_device");
     SetBoolAttribute(*device, "set_android_device", o.set_android_device);

@@ -120,6 +120,7 @@ public:
     bool set_android_device = false;
     int audio_recording_latency_samples = 0;
     int audio_device_buffer_size = 0;
+    double ableton_link_latency_comp_ms = 0.0;   // the Link session's beats are taken this much earlier
     int read_audio_buffer_size = 44100;          // 44100…128000; read, never written
     double song_sample_rate = 0.0;               // 0: not set; written as a whole number
     bool ios_force_44k = false;                  // the engine renders at 44100 whatever the device runs

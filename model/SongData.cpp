@@ -370,6 +370,31 @@ void SongData::SetBpm(double newBpm)
     PushTempoToTracks();
 }
 
+double SongData::FoldBpm(double newBpm)
+{
+    if (! std::isfinite(newBpm) || newBpm <= 0.0)
+        return newBpm;
+    while (newBpm > 240.0)
+        newBpm /= 2.0;
+    while (newBpm < 20.0)
+        newBpm *= 2.0;
+    return newBpm;
+}
+
+bool SongData::SetBpmFromEngine(double newBpm)
+{
+    if (! std::isfinite(newBpm) || newBpm <= 0.0)
+        return false;
+
+    const double folded = FoldBpm(newBpm);
+    if (std::abs(folded - bpm) < 1.0e-4)
+        return false;
+
+    bpm = folded;
+    tempoCopy = (float) folded;
+    return true;
+}
+
 void SongData::PushTempoToTracks()
 {
     for (int i = 0; i < GetNumTracks(); ++i)

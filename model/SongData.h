@@ -172,6 +172,14 @@ public:
     // nothing. Either way every track is given the current tempo (TrackData::SetTempo).
     // So 480 gives 240, 10 gives 20 and 19.9 gives 39.8.
     void SetBpm(double newBpm);
+    // The tempo a Link session gives the song, on the audio thread under the graph server's lock:
+    // SetBpm's fold into 20...240 (FoldBpm), without undo, without the notice and without
+    // handing the tempo on to the tracks (the caller has that done on the message thread with
+    // SetTempoValue). Allocates nothing. False, with nothing changed, for a value that is not
+    // finite and above 0 or that is within 1e-4 of the current tempo once folded.
+    bool SetBpmFromEngine(double newBpm);
+    // SetBpm's fold: halved while above 240, doubled while below 20 (for a finite value above 0).
+    static double FoldBpm(double newBpm);
     float GetTempoCopy() const                      { return tempoCopy; }
     int GetTimeSignatureNumerator() const           { return timeSignatureNumerator; }
     int GetTimeSignatureDenominator() const         { return timeSignatureDenominator; }

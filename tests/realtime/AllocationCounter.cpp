@@ -6,10 +6,12 @@
 namespace
 {
 std::atomic<std::size_t> allocationCounterCalls { 0 };
+thread_local std::size_t threadAllocationCalls = 0;
 
 void* AllocationCounterAllocate(std::size_t size)
 {
     allocationCounterCalls.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocationCalls;
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     std::abort(); // tests only: running out of memory ends the run
@@ -20,6 +22,7 @@ void* AllocationCounterAllocate(std::size_t size)
 void* AllocationCounterAllocateAligned(std::size_t size, std::align_val_t alignment)
 {
     allocationCounterCalls.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocationCalls;
     const auto align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
     if (void* p = std::aligned_alloc(align, rounded))
@@ -31,6 +34,11 @@ void* AllocationCounterAllocateAligned(std::size_t size, std::align_val_t alignm
 std::size_t AllocationCounter::Count()
 {
     return allocationCounterCalls.load(std::memory_order_relaxed);
+}
+
+std::size_t AllocationCounter::CountOnThisThread()
+{
+    return threadAllocationCalls;
 }
 
 void* operator new(std::size_t size) { return AllocationCounterAllocate(size); }
