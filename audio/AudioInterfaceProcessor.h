@@ -6,6 +6,7 @@
 #include "model/IOBox.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class AudioStreamPlayer;
@@ -206,8 +207,13 @@ public:
     void audioDeviceStopped() override;
     void audioDeviceError(const juce::String& errorMessage) override;
 
+    // The longest block the engine renders; a longer one is refused with DF_ASIO_BUFFER_TOO_BIG.
+    static constexpr int maxBlockSamples = 4096;
+
     // Renders one block. direct is false from the device callback and true from the mixdown
-    // renderer, which passes no inputs, its own outputs and the engine block size.
+    // renderer, which passes no inputs, its own outputs and the engine block size. Audio thread
+    // (or the renderer's); allocates nothing. The outputs are always written: a block that cannot
+    // be rendered is silent, except a refused one (over maxBlockSamples), which is left as it is.
     void ProcessBlock(const float* const* inputs, int numInputs, int numInputSamples, float* const* outputs,
                       int numOutputs, int numSamples, bool direct);
 
@@ -224,6 +230,22 @@ public:
     void StartPerformanceRecording(double tempo);
     void StopPerformanceRecording();
     bool IsRecordingPerformance() const;
+
+    // The interface's save dialog for a stopped performance recording: the hook gets the
+    // temporary file and the proposed name ("<song> - <date and time>.wav") and later answers
+    // through FinishPerformanceSave. Installed by the interface on the message thread; without a
+    // hook the recording is kept under the proposed name in the mixes folder.
+    using PerformanceSaveHook = std::function<void(const juce::File& temporaryFile, const juce::String& proposedName)>;
+    static void InstallPerformanceSaveHook(PerformanceSaveHook hook);
+    // The dialog's answer: result 1 moves the temporary file to the name (".wav" added unless it
+    // ends so; only the name's last part counts) in the mixes folder, replacing a file there;
+    // any other result deletes the temporary file. False when nothing was kept.
+    bool FinishPerformanceSave(int result, const juce::String& name);
+    // The temporary file of the last stopped recording (empty while none waits to be saved).
+    juce::File GetPendingPerformanceFile() const;
+    // The proposed name of a stopped recording: the song's name (or "Performance"), " - ", the
+    // local time as "%d %b %H %M %Y", then ".wav".
+    static juce::String MakePerformanceFileName(const juce::String& songName, juce::Time time);
 
     // Held by the device callback for a whole block and by every change of the device or its
     // buffers.
@@ -284,6 +306,13 @@ private:
     void ClipOutputs(float* const* out, int channels, int samples);
     void RecordPerformance(float* const* out, int channels, int samples);
     void ApplyFade(float* const* out, int channels, int samples);
+
+    // The block's own state (AudioInterfaceProcessorBlock.cpp). Audio thread unless said.
+    // A block over maxBlockSamples was reported (one DF_ASIO_BUFFER_TOO_BIG per run of them).
+    bool bufferTooBigReported = false;
+    // Set only by the block tests' harness, which calls the callback itself without a device.
+    std::atomic<bool> blocksWithoutDevice { false };
+    friend class AudioInterfaceProcessorTestAccess;
 
     mutable juce::SpinLock channelLock;   // guards activeInputChannels
     juce::BigInteger activeInputChannels;

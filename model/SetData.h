@@ -1,4 +1,5 @@
 #pragma once
+#include "audio/midi/MIDIChannelTracker.h"
 #include "model/ChildListData.h"
 #include "model/IOBox.h"
 
@@ -10,6 +11,10 @@
 #include <vector>
 
 class RackData;
+namespace juce
+{
+class MidiMessage;
+}
 class SongData;
 class SwingPresetList;
 
@@ -146,6 +151,25 @@ public:
     // "selected_child", "uid", one "song" per song in list order and the master bus as "rack".
     void WriteSetXml(juce::XmlElement* element, const juce::File& file);
 
+    //==========================================================================
+    // The audio block (SetDataRender.cpp). Audio thread, under the graph server's lock; nothing
+    // allocates.
+
+    // One block: the selected song gets the ramp trackers' steps (banks of kinds 3, 0, then 1),
+    // the set's inputs, its render (SongData::Render), and the set takes its outputs. Without a
+    // song every jack of the set is emptied.
+    void Render();
+
+    // The tracker kinds of the three ramp banks.
+    static constexpr int rampBankKinds[3] = { 0, 3, 1 };
+    // The tracker of the message's channel (1...16) in the bank of that kind (0, 3 or 1) takes a
+    // new target and rate: the 14-bit value of the two data bytes (first byte low) for kinds 0
+    // and 3, the second data byte for kind 1. Nothing for another kind or a message without a
+    // channel. Under the graph server's lock (the output-target requests).
+    void SetRampTarget(int kind, const juce::MidiMessage& message, float rate);
+    // The tracker of the bank of that kind for channel 1...16, or null.
+    MIDIChannelTracker* GetRampTracker(int kind, int channel) const;
+
 private:
     // Opening (SetDataOpen.cpp).
     void timerCallback() override;      // hands the job to the worker pool
@@ -180,6 +204,12 @@ private:
     int loadingNumerator = 0;
     int loadingDenominator = 0;
     std::function<juce::uint32()> millisecondClock;
+
+    // The ramp trackers, one bank per kind of rampBankKinds, in that order (SetDataRender.cpp).
+    MIDIChannelTrackers* FindRampBank(int kind);
+    std::array<MIDIChannelTrackers, 3> rampBanks { MakeChannelTrackers(rampBankKinds[0]),
+                                                   MakeChannelTrackers(rampBankKinds[1]),
+                                                   MakeChannelTrackers(rampBankKinds[2]) };
 
     JUCE_DECLARE_NON_COPYABLE(SetData)
 };

@@ -430,6 +430,18 @@ public:
     // list is being changed at that moment.
     void CallOutputTaps(const float* left, const float* right, int numSamples);
 
+    //==========================================================================
+    // The song's block (SongDataRender.cpp). Audio thread, inside SetData::Render with the graph
+    // server's lock held; allocates nothing. Nothing while live rendering is off (loading,
+    // offline renders). Otherwise the output jacks are emptied and, under the render lock: the
+    // block length in beats, the MIDI input's control values (the events are then released),
+    // the input jacks emptied, the rack bank routed to the output jacks with the master rack's
+    // render, the output taps, and the advance of the play and clip positions while playing
+    // (jump and loop wrap included).
+    void Render();
+    double GetTimelinePosition() const              { return timelinePosition; }
+    double GetClipLauncherPosition() const          { return clipLauncherPosition; }
+
     // A grid of more than one quarter note becomes a whole number of bars (halves to even).
     void AlignGridToBars();
     void SetGridSize(double quarterNotes)           { gridSize = quarterNotes; }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class AudioInterfaceProcessor;
 class AutoTestData;
 class AutomationCurve;
 class ClipPatternData;
@@ -500,6 +501,20 @@ public:
     void RemovePostRenderClient(PostRenderClient* client);
     // Audio thread, after each block. Takes the list's lock only to read one entry at a time.
     void CallPostRenderClients();
+
+    //==============================================================================
+    // The audio block (GraphTERender.cpp). Audio thread (or the mixdown renderer's), allocating
+    // nothing.
+
+    // One engine block of the open set, called with the server lock held: publishes the
+    // selected song's tempo and time signature for the interface, passes the box's inputs into
+    // the set, renders the set (SetData::Render) and passes the set's outputs into the box.
+    // Without a set the box's inputs are released and its outputs stay empty. timeMs is the
+    // block's high-resolution millisecond time.
+    void RenderBlock(double timeMs, AudioInterfaceProcessor* box);
+    // Around each block: the project's load meter.
+    void BeginCpuMeasure();
+    void EndCpuMeasure();
 
     //==============================================================================
     // The audition player: one clip player that the audio block mixes over the output.
