@@ -35,10 +35,12 @@ AudioInterfaceProcessor::AudioInterfaceProcessor()
 
     AudioInterfaceProcessor* expected = nullptr;
     instance.compare_exchange_strong(expected, this);
+    SetUpDeviceSide();
 }
 
 AudioInterfaceProcessor::~AudioInterfaceProcessor()
 {
+    CloseDeviceSide();
     AudioInterfaceProcessor* expected = this;
     instance.compare_exchange_strong(expected, nullptr);
 
@@ -133,74 +135,6 @@ void AudioInterfaceProcessor::StartPreviewSource()
 {
     previewStopTime = juce::Time::getMillisecondCounter() + previewSourceLengthMs;
     previewActive = true;
-}
-
-//==============================================================================
-void AudioInterfaceProcessor::SetSuspended(bool shouldBeSuspended)
-{
-    {
-        const juce::ScopedLock sl(fadeLock);
-        if (shouldBeSuspended == suspended.load())
-            return;
-        suspended = shouldBeSuspended;
-        fadeState = shouldBeSuspended ? fadeOut : fadeIn;
-    }
-    // The block in flight ends with its fade before the caller goes on.
-    juce::Thread::sleep(100);
-}
-
-void AudioInterfaceProcessor::StopDevice()
-{
-    constexpr int attempts = 5;
-    constexpr int retryMs = 10;
-
-    // A callback that holds the lock for long is given up on, except during the global stop:
-    // then the device must stop before what it plays goes away.
-    int tries = 0;
-    while (! callbackLock.tryEnter())
-    {
-        juce::Thread::sleep(retryMs);
-        if (++tries >= attempts && ! g_shutting_down.load())
-            return;
-    }
-
-    if (auto* device = deviceManager->getCurrentAudioDevice())
-        device->stop();
-    callbackLock.exit();
-}
-
-bool AudioInterfaceProcessor::IsDeviceRunning() const
-{
-    auto* device = deviceManager->getCurrentAudioDevice();
-    return device != nullptr && device->isOpen() && device->isPlaying();
-}
-
-juce::String AudioInterfaceProcessor::GetDeviceTypeName() const
-{
-    return deviceManager->getCurrentAudioDeviceType();
-}
-
-double AudioInterfaceProcessor::ChooseEngineSampleRate(bool force44k, double songSampleRate, double hardwareRate,
-                                                       double deviceRate)
-{
-    constexpr double standardRate = 44100.0;
-    if (force44k)
-        return standardRate;
-    if (songSampleRate > 0.0)
-        return juce::jmax(songSampleRate, standardRate);
-    if (hardwareRate > standardRate || std::abs(hardwareRate - standardRate) < 0.0001)
-        return juce::jmax(hardwareRate, standardRate);
-    return deviceRate;
-}
-
-void AudioInterfaceProcessor::UpdateEngineSampleRate()
-{
-    auto* device = deviceManager->getCurrentAudioDevice();
-    if (device == nullptr)
-        return;
-
-    SetSampleRate(ChooseEngineSampleRate(g_options.ios_force_44k, g_options.song_sample_rate, GetHardwareSampleRate(),
-                                         device->getCurrentSampleRate()));
 }
 
 //==============================================================================

@@ -118,7 +118,8 @@ public:
     // Suspends (true) or resumes the engine. A change, under the fade lock, stores the flag and
     // starts a fade out (suspending) or in (resuming), then sleeps 100 ms on the calling thread so
     // that a block in flight ends with its fade; no change does nothing. While suspended the
-    // device callback outputs silence. Never on the audio thread (see SuspendFromAudioThread).
+    // device callback outputs silence. Never on the audio thread (NoticeDeviceChange suspends there
+    // without waiting) nor with the callback lock held.
     void SetSuspended(bool shouldBeSuspended);
     bool IsSuspended() const                        { return suspended.load(); }
     // The fade the next processed block applies.
@@ -154,6 +155,9 @@ public:
     int GetNumOutputChannels() const;
     juce::String GetInputChannelName(int index) const;
     juce::String GetOutputChannelName(int index) const;
+    // The rule of both: the name at the index, or the format ("Input %d", "Output %d") with
+    // index + 1 when the name is empty or missing.
+    static juce::String NameChannel(const juce::StringArray& names, int index, const char* unnamedFormat);
     // The current device's active channels; empty without a device.
     juce::BigInteger GetActiveOutputChannels() const;
 
@@ -296,6 +300,26 @@ private:
     void NoticeDeviceChange(int numSamples, int numInputs, int numOutputs);
     // Message thread: performs what the audio thread queued.
     void DrainEngineMessages();
+
+    // The device side's own (AudioInterfaceProcessorDevice.cpp).
+    // The constructor's and destructor's part: the framework's device types, timer 1 and the
+    // options' engine block source; the device closed before anything else goes.
+    void SetUpDeviceSide();
+    void CloseDeviceSide();
+    // SetSuspended without the wait, for callers that hold the callback lock (no block can be
+    // in flight then). True when the flag changed.
+    bool StoreSuspended(bool shouldBeSuspended);
+    // Stops and closes the current device under the callback lock; the channels are forgotten.
+    void CloseCurrentDevice();
+    // The jacks' pending audio particles back to the pool.
+    void ReleasePendingAudio();
+    // Timer 1's other work: the recording latency saved when it changed, the pitch detector made
+    // when asked for.
+    void SaveChangedRecordingLatency();
+    void CreatePitchDetectorIfAsked();
+    int savedRecordingLatency = 0;                       // message thread
+    std::atomic<bool> closeBeforeOpen { false };         // OpenAsync leaves the close to timer 0
+    std::atomic<bool> pitchDetectorAsked { false };
 
     // Block stages (AudioInterfaceProcessorBlock.cpp).
     void CallInputCallbacks(const float* const* inputs, int channels, int samples);

@@ -753,6 +753,7 @@ void ReadAudioElement(Options& o, const juce::XmlElement& element, const LoadFac
     GeneralKeyReader keys { element, facts };
     keys.Int("read_audio_buffer_size", o.read_audio_buffer_size, IntLimit { 44100, 128000 });
     keys.Double("song_sample_rate", o.song_sample_rate);
+    keys.Bool("ios_force_44k", o.ios_force_44k);
     keys.Bool("real_time_render", o.real_time_render);
     keys.Bool("render_tail", o.render_tail);
     keys.Bool("render_wet_sub_tracks", o.render_wet_sub_tracks);
@@ -792,6 +793,7 @@ void WriteAudioElement(const Options& o, juce::XmlElement& root, const SaveFacts
 {
     auto* element = root.createNewChildElement("audio");
     AddXmlIntElement(element, "song_sample_rate", juce::roundToInt(o.song_sample_rate));
+    AddXmlBoolElement(element, "ios_force_44k", o.ios_force_44k);
     AddXmlBoolElement(element, "real_time_render", o.real_time_render);
     AddXmlBoolElement(element, "render_tail", o.render_tail);
     AddXmlBoolElement(element, "render_wet_sub_tracks", o.render_wet_sub_tracks);
@@ -1674,7 +1676,10 @@ juce::String Options::ChooseDefaultAudioDevice(bool audioGraphAvailable, const A
             enableFirstInputs = true;
             return name;
         }
-    return firstOutputOf(asioTypeName);
+    for (const auto& typeName : PlatformAudio::GetAcceptedDeviceTypes())
+        if (const auto name = firstOutputOf(typeName.toRawUTF8()); name.isNotEmpty())
+            return name;
+    return {};
 }
 
 double Options::RoundLoadedScale(double value, double largestScaleFactor)

@@ -104,7 +104,8 @@ public:
 
     // The device a start without one takes: with the AudioGraph interface the first output of the
     // first "Windows 10 Audio" type (then enableFirstInputs is set), else the first output of the
-    // first "ASIO" type; empty when neither gives one.
+    // first type of each of the system's accepted device types in their order
+    // (PlatformAudio::GetAcceptedDeviceTypes: "JACK", then "ALSA"); empty when none gives one.
     static juce::String ChooseDefaultAudioDevice(bool audioGraphAvailable, const AudioDeviceTypeList& deviceTypes,
                                                  bool& enableFirstInputs);
 

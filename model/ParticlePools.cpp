@@ -24,6 +24,12 @@ void DestroyParticlePools()
     g_audio_particle_pool = nullptr;
 }
 
+void ResizeAudioParticlePool(int engineBlockSize)
+{
+    if (auto* pool = g_audio_particle_pool)
+        pool->PrepareForBlockSize(engineBlockSize);
+}
+
 namespace ParticlePoolsDetail
 {
 // Obtains a particle of the pool and fills it; null without a pool or a free particle. No lock: the

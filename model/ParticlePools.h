@@ -28,6 +28,11 @@ extern AudioParticlePool* g_audio_particle_pool;
 void CreateParticlePools();
 // Deletes both pools. Shutdown, after the audio device has stopped.
 void DestroyParticlePools();
+// The audio device set-up (message thread, while the device callback is locked out): the audio
+// pool's particles carry the engine block size, and the pool is filled again only when it is
+// unfilled or its blocks are smaller (AudioParticlePool::PrepareForBlockSize). Never on the audio
+// thread: it allocates. Nothing without a pool.
+void ResizeAudioParticlePool(int engineBlockSize);
 
 // A MIDI particle holding a copy of the holder's message and fields; null when the pool is
 // exhausted.

@@ -14,6 +14,11 @@ bool PlatformAudio::IsMidiServiceAvailable()
     return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
+juce::StringArray PlatformAudio::GetAcceptedDeviceTypes()
+{
+    return { "JACK", "ALSA" };
+}
+
 juce::StringArray PlatformAudio::GetDefaultPluginFolders()
 {
     const auto home = PlatformFolders::GetUserHomeFolder();

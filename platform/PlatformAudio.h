@@ -9,6 +9,11 @@ public:
     // adds to the framework's ("Windows 10 Audio"). Never on this system.
     static bool IsAudioGraphAvailable();
 
+    // The framework's audio device types that the engine opens on this system, in the order a
+    // first start looks in them for a default device: "JACK", then "ALSA". A device of any other
+    // type is refused.
+    static juce::StringArray GetAcceptedDeviceTypes();
+
     // True when the system's MIDI service can be opened (here the ALSA sequencer device). Without
     // it the framework lists no MIDI device and can make no virtual MIDI port; a virtual port
     // asked for regardless is never freed, so callers check first.

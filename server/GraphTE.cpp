@@ -1,5 +1,6 @@
 #include "server/GraphTE.h"
 
+#include "audio/AudioInterfaceProcessor.h"
 #include "audio/BaseAudioPlayer.h"
 #include "audio/library/SongStarterLists.h"
 #include "core/FolderHelpers.h"
@@ -69,6 +70,9 @@ GraphTE::GraphTE() : juce::Thread("VivUvaruz")
 
 GraphTE::~GraphTE()
 {
+    // The device stops before anything a block renders goes.
+    audioInterface.reset();
+
     if (g_graph_server == this)
         g_graph_server = nullptr;
 
@@ -115,6 +119,14 @@ void GraphTE::Initialize()
         if (auto* presets = GetSet()->GetSwingPresetList())
             presets->Load();
     }
+
+    {
+        // The audio engine, opened on the options' device (nothing opens without a device name).
+        const juce::ScopedLock sl(serverLock);
+        if (audioInterface == nullptr)
+            audioInterface = std::make_unique<AudioInterfaceProcessor>();
+    }
+    audioInterface->OpenFromOptions();
 
     RenameOldContentFiles();
     ConfigureContentLists();

@@ -210,6 +210,11 @@ public:
     // The project, made at construction; its open set is made by Initialize (null before).
     ProjectData* GetProject() const { return project.get(); }
 
+    // The audio engine's link to the device: made by Initialize under the server lock (it is the
+    // process-wide AudioInterfaceProcessor when no other exists), which then opens the options'
+    // device; null before. It goes first when the server goes, closing the device.
+    AudioInterfaceProcessor* GetAudioInterface() const { return audioInterface.get(); }
+
     //==============================================================================
     // Targets (GraphTETargets.cpp): the model object that a request names, found by walking from
     // the open set through the selection (the selected song, its selected track, that track's
@@ -607,6 +612,7 @@ private:
     juce::CriticalSection songSelectionLock;
     juce::CriticalSection structureLock;
     std::unique_ptr<ProjectData> project;
+    std::unique_ptr<AudioInterfaceProcessor> audioInterface;
     std::unique_ptr<UndoStack> undoStack;
     std::atomic<bool> initialised { false };
     std::atomic<bool> destroying { false };

@@ -105,7 +105,12 @@ void ServerSuspendAudio(bool closeDevice)
 void ServerResumeAudio()
 {
     if (auto* processor = AudioInterfaceProcessor::GetInstance())
+    {
+        // A device that the suspension stopped plays again.
+        if (! processor->IsDeviceRunning())
+            processor->StartDevice();
         processor->SetSuspended(false);
+    }
 }
 
 juce::String ServerGetDeviceTypeName()

@@ -61,7 +61,7 @@ void ServerPushUndo(int changeKind, int subKind);
 // for the while, so the stop waits for a busy block and notices are dropped); then the engine
 // is suspended. Nothing without an audio engine.
 void ServerSuspendAudio(bool closeDevice);
-// Resumes the engine after ServerSuspendAudio.
+// Resumes the engine after ServerSuspendAudio, starting the device again when it was stopped.
 void ServerResumeAudio();
 // The audio device type in use ("ASIO", "CoreAudio", ...); empty without an audio engine.
 juce::String ServerGetDeviceTypeName();

@@ -7,11 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace JackTestServerDetail
 {
@@ -19,8 +17,10 @@ void QuietJackError(const char*) {}
 void QuietJackInfo(const char*) {}
 
 // Starts the program with the process's environment, its output to the file (or /dev/null);
-// the child's pid, -1 when it could not start.
-pid_t Spawn(const std::vector<juce::String>& arguments, const juce::File& output)
+// the child's pid, -1 when it could not start. With endWithThisThread the child is sent SIGTERM
+// when the calling thread ends (a test program that crashes or is killed takes its server with
+// it, and the server leaves the machine's server registry in order).
+pid_t Spawn(const std::vector<juce::String>& arguments, const juce::File& output, bool endWithThisThread)
 {
     std::vector<std::string> owned;
     for (const auto& argument : arguments)
@@ -29,18 +29,31 @@ pid_t Spawn(const std::vector<juce::String>& arguments, const juce::File& output
     for (auto& argument : owned)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-
     const auto target = output == juce::File() ? std::string("/dev/null") : output.getFullPathName().toStdString();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 
-    pid_t child = -1;
-    const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? child : -1;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child != 0)
+        return child > 0 ? child : -1;
+
+    // The child: only calls that are safe after a fork, then the program.
+    if (endWithThisThread)
+    {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+    }
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in >= 0)
+        dup2(in, STDIN_FILENO);
+    if (out >= 0)
+    {
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
 }
 
 // Waits for the child to end; its exit status, or -1 when it was still running after the time.
@@ -61,10 +74,27 @@ int WaitForExit(pid_t child, int timeoutMs)
     }
 }
 
-juce::String UniqueServerName()
+// The names the test servers take, the first free one: a few fixed names, so that an entry that
+// a killed server left in the machine's server registry (eight entries in all) is reclaimed by
+// the next server of its name instead of filling the registry for good.
+constexpr int numServerNames = 8;
+
+juce::String ServerName(int index)
 {
-    static std::atomic<int> counter { 0 };
-    return "tessaro_test_" + juce::String((int) getpid()) + "_" + juce::String(++counter);
+    return "tessaro_test_" + juce::String(index);
+}
+
+// True when a server of the name answers now.
+bool ServerAnswers(const juce::String& serverName)
+{
+    jack_status_t status {};
+    if (auto* probe = jack_client_open("tessaro_probe", (jack_options_t) (JackNoStartServer | JackServerName), &status,
+                                       serverName.toRawUTF8()))
+    {
+        jack_client_close(probe);
+        return true;
+    }
+    return false;
 }
 
 juce::File LogFileFor(const juce::String& serverName)
@@ -86,52 +116,61 @@ bool JackTestServer::Start(int sampleRate, int period, int channels)
     using namespace JackTestServerDetail;
     Stop();
 
-    name = UniqueServerName();
-    if (const char* previous = std::getenv("JACK_DEFAULT_SERVER"))
-    {
-        hadDefaultServer = true;
-        previousDefaultServer = previous;
-    }
-    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    setenv("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
-
-    const auto log = LogFileFor(name);
-    pid = Spawn({ "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", juce::String(sampleRate), "-p",
-                  juce::String(period), "-C", juce::String(channels), "-P", juce::String(channels) },
-                log);
-    if (pid <= 0)
-    {
-        ADD_FAILURE() << "jackd could not be started";
-        pid = -1;
-        return false;
-    }
-
-    // The server accepts clients once a probe client can open on it.
     jack_set_error_function(QuietJackError);
     jack_set_info_function(QuietJackInfo);
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    juce::String failures;
+    for (int index = 0; index < numServerNames; ++index)
     {
-        jack_status_t status {};
-        if (auto* probe = jack_client_open("tessaro_probe",
-                                           (jack_options_t) (JackNoStartServer | JackServerName), &status,
-                                           name.toRawUTF8()))
+        const auto candidate = ServerName(index);
+        if (ServerAnswers(candidate))
+            continue; // another test's
+
+        const auto log = LogFileFor(candidate + "_" + juce::String((int) getpid()));
+        const pid_t child = Spawn({ "jackd", "--no-realtime", "-n", candidate, "-d", "dummy", "-r",
+                                    juce::String(sampleRate), "-p", juce::String(period), "-C",
+                                    juce::String(channels), "-P", juce::String(channels) },
+                                  log, true);
+        if (child <= 0)
         {
-            jack_client_close(probe);
-            return true;
-        }
-        if (WaitForExit(pid, 0) >= 0)
-        {
-            ADD_FAILURE() << "jackd ended at start:\n" << log.loadFileAsString().toStdString();
-            pid = -1;
-            Stop();
+            ADD_FAILURE() << "jackd could not be started";
             return false;
         }
-        juce::Thread::sleep(20);
+
+        // The server accepts clients once a probe client can open on it; one that ends at once
+        // found its name taken.
+        bool started = false, ended = false;
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+        while (!started && !ended && juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            ended = WaitForExit(child, 0) >= 0;
+            started = !ended && ServerAnswers(candidate) && WaitForExit(child, 0) < 0;
+            if (!started && !ended)
+                juce::Thread::sleep(20);
+        }
+        if (started)
+        {
+            name = candidate;
+            pid = child;
+            logFile = log;
+            if (const char* previous = std::getenv("JACK_DEFAULT_SERVER"))
+            {
+                hadDefaultServer = true;
+                previousDefaultServer = previous;
+            }
+            setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+            setenv("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+            return true;
+        }
+        if (!ended)
+        {
+            kill(child, SIGKILL);
+            WaitForExit(child, 2000);
+        }
+        failures << candidate << ":\n" << log.loadFileAsString() << "\n";
+        log.deleteFile();
     }
 
-    ADD_FAILURE() << "jackd did not accept clients within 10 s:\n" << log.loadFileAsString().toStdString();
-    Stop();
+    ADD_FAILURE() << "no test JACK server started:\n" << failures.toStdString();
     return false;
 }
 
@@ -152,7 +191,7 @@ void JackTestServer::Stop()
         pid = -1;
     }
     RemoveLeftovers();
-    LogFileFor(name).deleteFile();
+    logFile.deleteFile();
 
     if (hadDefaultServer)
         setenv("JACK_DEFAULT_SERVER", previousDefaultServer.toRawUTF8(), 1);
@@ -180,7 +219,7 @@ bool JackTestServer::SetBufferSize(int frames)
     if (!IsRunning())
         return false;
     // The tool takes its server from JACK_DEFAULT_SERVER, which Start set to this one.
-    const pid_t tool = Spawn({ "jack_bufsize", juce::String(frames) }, {});
+    const pid_t tool = Spawn({ "jack_bufsize", juce::String(frames) }, {}, false);
     if (tool <= 0)
         return false;
     const int status = WaitForExit(tool, 10000);

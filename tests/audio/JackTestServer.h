@@ -12,14 +12,16 @@
 
 //==============================================================================
 // A real JACK server for the audio tests: jackd on the dummy backend, paced in real time, under
-// a name of its own so that tests running at once never meet.
+// a name no other running test uses ("tessaro_test_<n>", the first free of eight), so that tests
+// running at once never meet.
 //
 //   jackd --no-realtime -n <name> -d dummy -r <rate> -p <period> -C <channels> -P <channels>
 //
 // Start also sets JACK_NO_AUDIO_RESERVATION=1 and JACK_DEFAULT_SERVER=<name> in this process, so
 // that the framework's JACK device type (and every JACK client of the process) finds this server;
 // its one device is "system". Stop kills the server by its pid, removes what it left in /dev/shm
-// and restores the two variables.
+// and restores the two variables. The server also ends when the thread that started it ends (the
+// test's main thread: a crashed or killed test program leaves no server behind).
 class JackTestServer
 {
 public:
@@ -44,6 +46,7 @@ private:
 
     juce::String name;
     pid_t pid = -1;
+    juce::File logFile;
     juce::String previousDefaultServer;
     bool hadDefaultServer = false;
 };

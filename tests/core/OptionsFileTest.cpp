@@ -274,6 +274,7 @@ const char* const goldenTemplate = R"XML(
          color_scheme_name="day" aurimar="1"/>
  <audio>
   <song_sample_rate>48000</song_sample_rate>
+  <ios_force_44k>1</ios_force_44k>
   <real_time_render>1</real_time_render>
   <render_tail>0</render_tail>
   <render_wet_sub_tracks>1</render_wet_sub_tracks>
@@ -413,6 +414,7 @@ TEST_F(OptionsFileTest, GoldenFileLoadsAndSavesBackUnchanged)
     loaded->languageAdminSource = [] { return true; };
     EXPECT_EQ(loaded->google_refresh_token, "token 3 of the cloud drive");
     EXPECT_EQ(loaded->audio_device_name, "Studio Interface");
+    EXPECT_TRUE(loaded->ios_force_44k);
     ASSERT_TRUE(loaded->SaveOptions());
 
     const auto savedText = OptionsFile().loadFileAsString();
@@ -800,25 +802,28 @@ TEST(OptionsRules, SavedDeviceIsCheckedAgainstTheListedTypes)
     EXPECT_TRUE(Options::IsSavedAudioDeviceListed("QV-3 ASIO Driver", withLaterType));
 }
 
-TEST(OptionsRules, DefaultDeviceComesFromAudioGraphOrAsioOnly)
+TEST(OptionsRules, DefaultDeviceComesFromAudioGraphOrTheSystemTypesInOrder)
 {
     int scans = 0;
     const Options::AudioDeviceTypeList types {
-        { "ALSA", [&scans] { ++scans; return juce::StringArray("Built-in"); } },
+        { "ASIO", [&scans] { ++scans; return juce::StringArray("Interface A"); } },
+        { "ALSA", [] { return juce::StringArray("Built-in"); } },
         { "Windows 10 Audio", [] { return juce::StringArray("Windows Audio"); } },
-        { "ASIO", [] { return juce::StringArray("Interface A", "Interface B"); } },
-        { "ASIO", [] { return juce::StringArray("Never asked"); } },
+        { "JACK", [] { return juce::StringArray("system", "other"); } },
+        { "JACK", [] { return juce::StringArray("Never asked"); } },
     };
     bool inputs = false;
     EXPECT_EQ(Options::ChooseDefaultAudioDevice(true, types, inputs), "Windows Audio");
     EXPECT_TRUE(inputs);
-    EXPECT_EQ(Options::ChooseDefaultAudioDevice(false, types, inputs), "Interface A");
+    EXPECT_EQ(Options::ChooseDefaultAudioDevice(false, types, inputs), "system"); // JACK before ALSA
     EXPECT_FALSE(inputs);
-    EXPECT_EQ(scans, 0); // other types are not scanned
+    EXPECT_EQ(scans, 0); // types the system does not open are not scanned
 
-    const Options::AudioDeviceTypeList emptyAsio { { "ASIO", [] { return juce::StringArray(); } },
-                                                   { "ASIO", [] { return juce::StringArray("Second"); } } };
-    EXPECT_EQ(Options::ChooseDefaultAudioDevice(false, emptyAsio, inputs), "");
+    const Options::AudioDeviceTypeList emptyJack { { "JACK", [] { return juce::StringArray(); } },
+                                                   { "JACK", [] { return juce::StringArray("Second"); } },
+                                                   { "ALSA", [] { return juce::StringArray("Built-in"); } } };
+    EXPECT_EQ(Options::ChooseDefaultAudioDevice(false, emptyJack, inputs), "Built-in");
+    EXPECT_EQ(Options::ChooseDefaultAudioDevice(false, { types[0] }, inputs), "");
 }
 
 TEST(OptionsRules, LoadedScaleIsSteppedByTheLargestScale)

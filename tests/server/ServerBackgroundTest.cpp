@@ -364,7 +364,8 @@ TEST_F(ServerBackgroundTest, CloseSetEmptiesTheDocumentTheSharedBuffersAndTellsT
 
 TEST_F(ServerBackgroundTest, OpenSongFileChoosesWhatTheSetOpens)
 {
-    AudioInterfaceProcessor processor;
+    ASSERT_NE(server->GetAudioInterface(), nullptr);
+    auto& processor = *server->GetAudioInterface(); // the server's own engine
     const auto templateInLibrary = g_options.library_directory.getChildFile("Songs/New Song/New Song.song");
     const auto templateInOlderFolder = g_options.songs_directory.getChildFile("New Song/New Song.song");
     const auto songFile = MakeFile("Songs/Mine/Mine.song");
@@ -612,16 +613,18 @@ TEST_F(ServerBackgroundTest, AuditionPlayerRendersFromWhereItStandsAndCanBeRepla
 
 TEST_F(ServerBackgroundTest, SuspendAndResumeReachTheAudioEngine)
 {
-    EXPECT_EQ(ServerGetDeviceTypeName(), juce::String());
-    ServerSuspendAudio(true); // without an engine: nothing
+    // The server's own engine, with no device named in the options: nothing was opened.
+    auto* processor = server->GetAudioInterface();
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(AudioInterfaceProcessor::GetInstance(), processor);
+    EXPECT_EQ(ServerGetDeviceTypeName(), juce::String()) << "no device type chosen yet";
 
-    AudioInterfaceProcessor processor;
     ServerSuspendAudio(true);
-    EXPECT_TRUE(processor.IsSuspended());
+    EXPECT_TRUE(processor->IsSuspended());
     EXPECT_FALSE(g_shutting_down.load()) << "the global stop is lifted after the device stop";
     ServerResumeAudio();
-    EXPECT_FALSE(processor.IsSuspended());
-    EXPECT_EQ(ServerGetDeviceTypeName(), juce::String()) << "no device type chosen yet";
+    EXPECT_FALSE(processor->IsSuspended());
+    EXPECT_FALSE(processor->IsDeviceRunning());
 }
 
 TEST_F(ServerBackgroundTest, PushUndoRecordsOnTheStackUnderTheLock)
