@@ -64,21 +64,45 @@ struct RecordingCalibrationProcessor::State
         tone.setAmplitude((float) toneAmplitude.load());
     }
 
-    // The tone into every output channel from start to the end of the block.
+    // The tone into every output channel from start to the end of the block: generated into the
+    // first channel and copied to the others (a buffer over all the channels could allocate its
+    // channel table on the audio thread for many channels).
     void WriteTone(float* const* outputs, int numOutputs, int numSamples, int start)
     {
         if (outputs == nullptr || numOutputs <= 0 || start >= numSamples)
             return;
-        juce::AudioBuffer<float> buffer(outputs, numOutputs, numSamples);
+
+        int first = 0;
+        while (first < numOutputs && outputs[first] == nullptr)
+            ++first;
+        if (first == numOutputs)
+            return;
+
+        juce::AudioBuffer<float> buffer(outputs + first, 1, numSamples);
         tone.getNextAudioBlock(juce::AudioSourceChannelInfo(&buffer, start, numSamples - start));
+        for (int c = first + 1; c < numOutputs; ++c)
+            if (outputs[c] != nullptr)
+                juce::FloatVectorOperations::copy(outputs[c] + start, outputs[first] + start, numSamples - start);
     }
 
-    static void Ramp(float* const* outputs, int numOutputs, int numSamples, int start, int length, float from, float to)
+    // A linear gain ramp over length samples from start in every output channel.
+    static void Ramp(float* const* outputs, int numOutputs, int start, int length, float from, float to)
     {
-        if (outputs == nullptr || numOutputs <= 0 || length <= 0)
+        if (outputs == nullptr || length <= 0)
             return;
-        juce::AudioBuffer<float> buffer(outputs, numOutputs, numSamples);
-        buffer.applyGainRamp(start, length, from, to);
+
+        const float step = (to - from) / (float) length;
+        for (int c = 0; c < numOutputs; ++c)
+        {
+            if (outputs[c] == nullptr)
+                continue;
+            float gain = from;
+            for (int i = start; i < start + length; ++i)
+            {
+                outputs[c][i] *= gain;
+                gain += step;
+            }
+        }
     }
 
     // Filters a copy of input channel 0 and tests it against the threshold: by RMS level (the
@@ -149,7 +173,7 @@ struct RecordingCalibrationProcessor::State
         WriteTone(outputs, numOutputs, m, 0);
         if (phase.load() == listeningStart)
         {
-            Ramp(outputs, numOutputs, m, 0, juce::jmin(m, rampSamples), 0.0f, 1.0f);
+            Ramp(outputs, numOutputs, 0, juce::jmin(m, rampSamples), 0.0f, 1.0f);
             phase = listening;
             toneLevels.clear();
         }
@@ -167,7 +191,7 @@ struct RecordingCalibrationProcessor::State
                 threshold = juce::jmax(DecibelsToGain(GainToDecibels(noiseFloorLevel.load()) + 6.0),
                                        DecibelsToGain(GainToDecibels(toneLevel) - 6.0));
                 const int length = juce::jmin(m, rampSamples);
-                Ramp(outputs, numOutputs, m, m - length, length, 1.0f, 0.0f);
+                Ramp(outputs, numOutputs, m - length, length, 1.0f, 0.0f);
             }
         }
         else
@@ -229,7 +253,7 @@ struct RecordingCalibrationProcessor::State
             }
             if (endsHere)
             {
-                Ramp(outputs, numOutputs, m, 0, m, 1.0f, 0.0f);
+                Ramp(outputs, numOutputs, 0, m, 1.0f, 0.0f);
                 pulseStart += interval;
                 pulseEnd += interval;
                 ++pulsesSent;
