@@ -87,6 +87,8 @@ struct LinkSessionSync::Session : private juce::Timer
     std::atomic<double> tempo { 0.0 };
     std::atomic<double> requestedTempo { 0.0 };
     std::atomic<bool> tempoPushPending { false };
+    // The pending tempo is the song's, asked for by enabling: it is dropped once peers are there.
+    std::atomic<bool> pushOnlyWhileAlone { false };
     std::atomic<double> latencyMs { 0.0 };
     // Written by the blocks.
     std::atomic<double> beatsToNextBar { 0.0 };
@@ -114,10 +116,14 @@ void LinkSessionSync::SetEnabled(bool on)
     if (on == link.isEnabled())
         return;
 
-    // Alone, the session takes the song's tempo; a session with peers keeps its own.
+    // Alone, the session takes the song's tempo; a session with peers keeps its own. Link finds
+    // its peers only once enabled: a session joined before the next block keeps its tempo too.
     if (on && link.numPeers() == 0)
         if (auto* song = ServerGetSong(-1))
+        {
             SetTempo(song->GetBpm());
+            session->pushOnlyWhileAlone = true;
+        }
 
     link.enable(on);
 }
@@ -149,6 +155,7 @@ void LinkSessionSync::SetTempo(double bpm)
 
     session->tempo = bpm;
     session->requestedTempo = bpm;
+    session->pushOnlyWhileAlone = false;
     session->tempoPushPending = true;
 }
 
@@ -233,7 +240,7 @@ int LinkSessionSync::ProcessBlock(int numSamples)
     s.beatsToNextBar = quantum - WrapToRange(beatAtStart, quantum);
 
     // 4. A tempo asked for goes to the session, the beat at the block's end staying in place.
-    if (s.tempoPushPending.exchange(false))
+    if (s.tempoPushPending.exchange(false) && ! (s.pushOnlyWhileAlone.exchange(false) && s.link.numPeers() > 0))
         state.setTempo(juce::jlimit(lowestSessionTempo, highestSessionTempo, s.requestedTempo.load()), endTime);
 
     // 5.

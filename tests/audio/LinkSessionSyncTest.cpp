@@ -344,6 +344,24 @@ TEST_F(LinkSessionPeerTest, JoiningAPeersSessionAdoptsItsTempo)
     EXPECT_TRUE(TakeSongNotices().contains(DF_BPM));
 }
 
+TEST_F(LinkSessionPeerTest, ASessionJoinedBeforeTheFirstBlockKeepsItsTempo)
+{
+    // Enabled while the device runs no blocks (it opens later, say): the peers meet on Link's own
+    // threads, and the song's tempo asked for by enabling must not overrule the session's.
+    peer().enable(true);
+    LetTheFirstSessionAge();
+    link->SetEnabled(true);
+    ASSERT_TRUE(WaitUntil([this] { return Met(); })) << "the peers did not meet";
+    RunBlocks(20);
+    EXPECT_NEAR(PeerTempo(peer()), 97.0, networkTempoTolerance);
+    EXPECT_NEAR(song->GetBpm(), 97.0, networkTempoTolerance);
+
+    // A tempo the song asks for later does reach the peers.
+    link->SetTempo(104.0);
+    EXPECT_TRUE(RunBlocksUntil([this] { return std::abs(PeerTempo(peer()) - 104.0) < networkTempoTolerance; }))
+        << "the peer has " << PeerTempo(peer());
+}
+
 TEST_F(LinkSessionPeerTest, AStoppedSongFollowsTheSessionAtOnceAndStartsOnItsBarLines)
 {
     peer().enable(true);
