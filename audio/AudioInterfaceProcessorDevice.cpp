@@ -268,8 +268,10 @@ void AudioInterfaceProcessor::OpenDeviceTimer()
         return;
     }
 
-    WriteSessionLogLine(! opened ? "Open() failed" : device == nullptr ? "audio_device is nullptr" : "audio_device !isOpen",
-                        openTimerCategory);
+    const char* const why = ! opened             ? "Open() failed"
+                            : device == nullptr ? "audio_device is nullptr"
+                                                : "audio_device !isOpen";
+    WriteSessionLogLine(why, openTimerCategory);
 }
 
 bool AudioInterfaceProcessor::Open()
@@ -310,27 +312,30 @@ bool AudioInterfaceProcessor::Open()
     LogSessionMessage("About to call m_audio_device_manager.initialise: inputDeviceName = \"" + setup.inputDeviceName
                           + "\", outputDeviceName= \"" + setup.outputDeviceName + "\"",
                       openCategory, true);
-    LogSessionMessage(juce::String::formatted("About to call m_audio_device_manager.initialise: inputs: %d, outputs: %d",
-                                              inputChannels.countNumberOfSetBits(),
-                                              outputChannels.countNumberOfSetBits()),
-                      openCategory, true);
+    const int inputCount = inputChannels.countNumberOfSetBits();
+    const int outputCount = outputChannels.countNumberOfSetBits();
+    const auto counts = juce::String::formatted("About to call m_audio_device_manager.initialise: "
+                                                "inputs: %d, outputs: %d",
+                                                inputCount, outputCount);
+    LogSessionMessage(counts, openCategory, true);
 
-    auto error = deviceManager->initialise(inputChannels.countNumberOfSetBits(), outputChannels.countNumberOfSetBits(),
-                                           nullptr, false, {}, &setup);
+    auto error = deviceManager->initialise(inputCount, outputCount, nullptr, false, {}, &setup);
     CacheBufferSizes();
     if (error.isNotEmpty())
     {
-        LogSessionMessage("m_audio_device_manager.initialise failed (try again with no inputs): " + error, openCategory);
+        LogSessionMessage("m_audio_device_manager.initialise failed (try again with no inputs): " + error,
+                          openCategory);
         setup.inputDeviceName.clear();
         setup.inputChannels.clear();
         inputChannels.clear();
-        error = deviceManager->initialise(0, outputChannels.countNumberOfSetBits(), nullptr, false, {}, &setup);
+        error = deviceManager->initialise(0, outputCount, nullptr, false, {}, &setup);
         if (error.isNotEmpty())
         {
             LogSessionMessage("m_audio_device_manager.initialise failed: " + error, openCategory);
             // The user is told which device failed: the output device, the only one tried last.
             const auto alert = error.contains(audioDeviceName) ? error : audioDeviceName + ": " + error;
-            if (auto* mainWindow = GetActiveMainWindowView(); mainWindow != nullptr && error.length() > shortestErrorShown)
+            auto* mainWindow = GetActiveMainWindowView();
+            if (mainWindow != nullptr && error.length() > shortestErrorShown)
                 PostCustomMessage(mainWindow, errorMessageCommand, 0, alert);
             PostGuiNotice(DT_AUDIO_INPUT_DEVICE, DF_STOP);
             return false;

@@ -233,7 +233,8 @@ TEST_F(AudioInterfaceDeviceTest, ADeviceNoTypeListsFailsAndStaysSuspended)
         { "[AudioInterfaceProcessor::Open()] m_audio_device_name = Missing Interface",
           "[AudioInterfaceProcessor::Open()] m_audio_device_manager.initialise failed (try again with no inputs): "
           "No such device: Missing Interface",
-          "[AudioInterfaceProcessor::Open()] m_audio_device_manager.initialise failed: No such device: Missing Interface",
+          "[AudioInterfaceProcessor::Open()] m_audio_device_manager.initialise failed: "
+          "No such device: Missing Interface",
           "[Timer:OPEN_AUDIO_DEVICE] Open() failed" }))
         << DeviceLogLines().joinIntoString("\n");
     EXPECT_TRUE(engine->IsSuspended());
