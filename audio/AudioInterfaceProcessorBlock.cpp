@@ -487,6 +487,13 @@ void AudioInterfaceProcessor::StopPerformanceRecording()
     const auto file = recorder->GetFileName();
     recorder.reset();
 
+    // Nothing was written (the song never played, or the recorder has no file): nothing to keep.
+    if (file == juce::File() || ! file.existsAsFile())
+    {
+        LogSessionMessage("No performance was recorded", "AudioInterfaceProcessor::StopPerformanceRecording()");
+        return;
+    }
+
     juce::String songName;
     if (auto* server = g_graph_server)
     {

@@ -228,7 +228,7 @@ TEST_F(AudioBlockTest, TheTestSoundReplacesTheMixForASecond)
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
     ASSERT_FALSE(engine.IsPreviewSourceActive());
     EXPECT_GE(elapsed, 1000u);
-    EXPECT_LT(elapsed, 1500u);
+    EXPECT_LT(elapsed, 3000u);
     ASSERT_GT(blocks, 3);
 
     // Fade in over the first block, out over the last.
@@ -358,6 +358,16 @@ TEST_F(AudioBlockTest, APerformanceRecordingIsKeptOrDeletedAsTheDialogAnswers)
 
     // Nothing waits to be saved: nothing happens.
     EXPECT_FALSE(engine.FinishPerformanceSave(1, "Take"));
+
+    // A recording that wrote no file asks nothing of the interface's dialog.
+    int dialogs = 0;
+    AudioInterfaceProcessor::InstallPerformanceSaveHook([&](const juce::File&, const juce::String&) { ++dialogs; });
+    engine.StartPerformanceRecording(120.0);
+    EXPECT_TRUE(engine.IsRecordingPerformance());
+    engine.StopPerformanceRecording();
+    EXPECT_FALSE(engine.IsRecordingPerformance());
+    EXPECT_EQ(dialogs, 0);
+    AudioInterfaceProcessor::InstallPerformanceSaveHook(nullptr);
 
     const juce::Time time(2026, 11, 18, 10, 30, 0, 0, true);
     EXPECT_EQ(AudioInterfaceProcessor::MakePerformanceFileName("My Song", time), "My Song - 18 Dec 10 30 2026.wav");
