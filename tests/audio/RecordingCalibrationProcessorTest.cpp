@@ -4,6 +4,7 @@
 #include "audio/RecordingCalibrationProcessor.h"
 #include "effects/basic/SubtractiveFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
