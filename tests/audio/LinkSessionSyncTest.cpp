@@ -400,7 +400,7 @@ TEST_F(LinkSessionPeerTest, AStoppedSongFollowsTheSessionAtOnceAndStartsOnItsBar
 }
 
 //==============================================================================
-TEST(LinkSessionPhase, APlayingSongJumpsTheShortWayIntoPhaseAndStaysInItsLoop)
+TEST(LinkSessionPhase, APlayingSongJumpsIntoTheSessionsPhaseAndStaysInItsLoop)
 {
     struct Case
     {
