@@ -14,6 +14,7 @@
 #include "model/ParticlePools.h"
 #include "server/GraphTE.h"
 #include "server/RequestVocabulary.h"
+#include "server/ServerServices.h"
 
 #include <memory>
 #include <vector>
@@ -206,6 +207,13 @@ TEST_F(AudioInterfaceDeviceTest, InitializeOpensTheOptionsDeviceAtItsRateAndBloc
     EXPECT_TRUE(DeviceLogLines().contains("[AudioInterfaceProcessor::OpenAsync()] device_already_open = 1"));
     RunMessageLoopFor(50);
     EXPECT_EQ(notices.Count(DT_AUDIO_INPUT_DEVICE, DF_LOAD), 2);
+
+    // The application's suspension stops the device; the resume starts it again.
+    ServerSuspendAudio(true);
+    EXPECT_TRUE(engine->IsSuspended());
+    EXPECT_FALSE(engine->IsDeviceRunning());
+    ServerResumeAudio();
+    EXPECT_TRUE(IsRunningAt(*engine, 48000.0, 256, 256));
 }
 
 // A device that no type lists: both initialisations fail with the framework's reason, the user
