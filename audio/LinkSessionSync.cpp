@@ -297,13 +297,15 @@ void LinkSessionSync::Session::FollowSessionPhase(SongData& song, double beatAtS
             return;
 
         // The song starts on the session's bar lines: a start marker off the bar phase moves to
-        // the session's next bar line. SetPlayStartMarker only stores the marker and hands it to
-        // the tracks: quiet and without allocation, as this thread needs.
+        // the next bar line of the song after it, which is in phase with the session's. (The
+        // session's own next bar is a beat count of the session, often thousands of beats past
+        // the song's end, so the marker does not take it.) SetPlayStartMarker only stores the
+        // marker and hands it to the tracks: quiet and without allocation, as this thread needs.
         const double nextBar = (std::floor(beatAtStart / quantum) + 1.0) * quantum;
-        if (std::abs(WrapToRange(nextBar, quantum) - WrapToRange(song.GetPlayStartMarker(), quantum))
-            > markerPhaseTolerance)
+        const double marker = song.GetPlayStartMarker();
+        if (std::abs(WrapToRange(nextBar, quantum) - WrapToRange(marker, quantum)) > markerPhaseTolerance)
         {
-            song.SetPlayStartMarker(juce::jmax(0.0, nextBar));
+            song.SetPlayStartMarker(juce::jmax(0.0, std::ceil(marker / quantum) * quantum));
             QueueNotice(DT_SONG, DF_PLAY_START_MARKER);
         }
         return;

@@ -36,11 +36,6 @@ double PeerTempo(ableton::Link& peer)
 {
     return peer.captureAppSessionState().tempo();
 }
-
-double PeerBeatNow(ableton::Link& peer, double quantum)
-{
-    return peer.captureAppSessionState().beatAtTime(peer.clock().micros(), quantum);
-}
 } // namespace
 
 //==============================================================================
@@ -371,18 +366,15 @@ TEST_F(LinkSessionPeerTest, AStoppedSongFollowsTheSessionAtOnceAndStartsOnItsBar
     RunBlocks(5);
     TakeSongNotices();
 
-    // A start marker off the session's bar phase goes to the session's next bar line; once on
-    // the phase it stays.
+    // A start marker off the session's bar phase goes to the song's next bar line (in phase with
+    // the session's), not to the session's own beat count; once on the phase it stays.
     {
         const juce::ScopedLock sl(server->GetServerLock());
-        song->SetPlayStartMarker(1.5);
+        song->SetPlayStartMarker(5.5);
     }
-    const double beat = PeerBeatNow(peer(), 4.0);
     RunBlock();
     const double marker = song->GetPlayStartMarker();
-    EXPECT_NEAR(WrapToRange(marker, 4.0), 0.0, 1e-9) << marker;
-    EXPECT_GT(marker, beat - 0.25) << "the marker " << marker << " at the session beat " << beat;
-    EXPECT_LE(marker, beat + 4.25) << "the marker " << marker << " at the session beat " << beat;
+    EXPECT_DOUBLE_EQ(marker, 8.0);
     EXPECT_EQ(TakeSongNotices(), juce::Array<int>({ DF_PLAY_START_MARKER }));
     RunBlocks(20);
     EXPECT_DOUBLE_EQ(song->GetPlayStartMarker(), marker);
