@@ -19,6 +19,7 @@
 #include "model/AudioParticlePool.h"
 #include "model/ParticlePools.h"
 #include "model/SongData.h"
+#include "platform/PlatformThreads.h"
 #include "server/GraphTE.h"
 #include "server/RequestVocabulary.h"
 
@@ -184,8 +185,9 @@ void AudioInterfaceProcessor::ProcessBlock(const float* const* inputs, int numIn
     if (server != nullptr)
         server->BeginCpuMeasure();
 
-    // The audio thread's priority is the device layer's own: the program's platform layer offers
-    // no setter for the calling thread's priority.
+    // Time-critical on every block (the system is asked once per thread; a refusal leaves the
+    // device layer's priority).
+    PlatformThreads::SetCurrentThreadTimeCritical();
 
     // Without a server, or without a device (or a ReWire host, once the program acts as a ReWire
     // device) to play to, nothing renders.

@@ -15,6 +15,19 @@ void ParticlePool::Fill(int newBlockSize)
     const juce::ScopedLock sl(lock);
     cursor.store(0, std::memory_order_relaxed);
     inUseCount.store(0, std::memory_order_relaxed);
+
+    // A particle still held somewhere (a jack that keeps audio between blocks) must stay valid
+    // memory: it is retired instead of deleted, unlinked, and no longer this pool's, so that its
+    // holder's release does nothing. Retired particles go with the pool.
+    for (auto& particle : particles)
+    {
+        if (particle->inUse.load(std::memory_order_acquire) == 0)
+            continue;
+        particle->SetNextIndex(-1);
+        particle->SetPreviousIndex(-1);
+        particle->poolIndex = -1;
+        retired.push_back(std::move(particle));
+    }
     particles.clear();
     blockSize = juce::jmax(0, newBlockSize);
     particles.reserve((size_t) size);

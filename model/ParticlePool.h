@@ -35,8 +35,10 @@ class StreamParticle;
 //   particle is released once by its owner; a stale link to a particle released and obtained again
 //   elsewhere is the owner's fault, which no lock can mend.
 // Fill makes the particles and deletes the old ones: it runs on the message or start-up thread
-// under the lock while no particle is held (before the audio device starts), never on the audio
-// thread and never beside the functions above.
+// under the lock while no block runs (before the audio device starts, or when a device change
+// grows the particles), never on the audio thread and never beside the functions above. Old
+// particles still held then are kept, retired from the pool, so their holders never read freed
+// memory.
 class ParticlePool
 {
 public:
@@ -48,9 +50,10 @@ public:
     ParticlePool(const ParticlePool&) = delete;
     ParticlePool& operator=(const ParticlePool&) = delete;
 
-    // Deletes every particle, then makes size new ones (not in use, pool index = position) for
-    // the block size given (the engine block size for audio particles). Cursor and in-use count
-    // back to 0. Not on the audio thread.
+    // Deletes every particle not in use and retires the others (a holder may still read them;
+    // releasing one does nothing), then makes size new ones (not in use, pool index = position)
+    // for the block size given (the engine block size for audio particles). Cursor and in-use
+    // count back to 0. Not on the audio thread.
     void Fill(int blockSize);
 
     // A particle not in use, marked in use with no links and Reset; null when the pool is unfilled
@@ -98,6 +101,8 @@ private:
     static bool MoveInUse(StreamParticle* particle, int from, int to, std::memory_order order);
 
     std::vector<std::unique_ptr<StreamParticle>> particles;
+    // Particles that were in use at a fill (see Fill); kept until the pool is deleted.
+    std::vector<std::unique_ptr<StreamParticle>> retired;
     std::atomic<int> cursor { 0 };
     const int size = defaultSize;
     std::atomic<int> inUseCount { 0 };

@@ -45,3 +45,16 @@ juce::String PlatformThreads::GetCurrentThreadName()
         return {};
     return juce::String::fromUTF8(buffer);
 }
+
+bool PlatformThreads::SetCurrentThreadTimeCritical()
+{
+    // -1 not asked yet, 0 refused, 1 granted; one answer per thread.
+    thread_local int granted = -1;
+    if (granted < 0)
+    {
+        sched_param param {};
+        param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+        granted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0 ? 1 : 0;
+    }
+    return granted == 1;
+}

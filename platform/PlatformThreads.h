@@ -15,4 +15,10 @@ public:
 
     // The name the system shows for the calling thread.
     static juce::String GetCurrentThreadName();
+
+    // Raises the calling thread to the highest (time-critical) priority: real-time scheduling at
+    // its top priority when the system allows it to this process. The first call on a thread
+    // asks the system; later calls on the same thread return the first answer without a system
+    // call, so the audio thread may call it every block. False when the system refused.
+    static bool SetCurrentThreadTimeCritical();
 };

@@ -4,6 +4,8 @@
 
 #include <jack/jack.h>
 
+#include "audio/AudioInterfaceProcessor.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -57,10 +59,30 @@ private:
 class JackServerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.Start()) << "jackd (dummy backend) did not start"; }
-    void TearDown() override { server.Stop(); }
+    void SetUp() override
+    {
+        savedRate = AudioInterfaceProcessor::GetSampleRate();
+        savedHardwareRate = AudioInterfaceProcessor::GetHardwareSampleRate();
+        savedBlock = AudioInterfaceProcessor::GetBlockSize();
+        savedHardwareBlock = AudioInterfaceProcessor::GetHardwareBlockSize();
+        ASSERT_TRUE(server.Start()) << "jackd (dummy backend) did not start";
+    }
+
+    // The engine values are process-wide: a device opened here must not leave its rates to the
+    // tests that run after.
+    void TearDown() override
+    {
+        server.Stop();
+        AudioInterfaceProcessor::SetSampleRate(savedRate);
+        AudioInterfaceProcessor::SetBufferSize(savedBlock);
+        AudioInterfaceProcessor::SetHardwareFormat(savedHardwareRate, savedHardwareBlock);
+    }
 
     JackTestServer server;
+
+private:
+    double savedRate = 44100.0, savedHardwareRate = 44100.0;
+    int savedBlock = 0, savedHardwareBlock = 0;
 };
 
 //==============================================================================

@@ -202,6 +202,36 @@ TEST_F(ParticlePoolTest, AudioPoolIsFilledOnlyByTheDeviceSetUp)
     EXPECT_EQ(bigger->GetBuffer().getNumSamples(), 128);
 }
 
+// A device change grows the particles while a jack may still hold some: those stay readable,
+// leave the pool (releasing them does nothing) and the new pool is whole.
+TEST_F(ParticlePoolTest, AGrowingFillKeepsHeldParticlesReadableOutsideThePool)
+{
+    auto* pool = g_audio_particle_pool;
+    pool->PrepareForBlockSize(64);
+    const float samples[4] = { 0.25f, 0.5f, 0.75f, 1.0f };
+    auto* held = ObtainAudioParticle(samples, 4);
+    auto* linked = ObtainAudioParticle(samples, 4);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(linked, nullptr);
+    Link(held, linked);
+
+    pool->PrepareForBlockSize(256);
+    EXPECT_EQ(pool->GetInUseCount(), 0);
+    EXPECT_FALSE(pool->Owns(held));
+    EXPECT_EQ(held->GetBuffer().getSample(0, 3), 1.0f);
+    EXPECT_EQ(GetNextAudioParticle(held), nullptr);
+    EXPECT_FALSE(ReleaseParticle(held));
+    EXPECT_FALSE(ReleaseParticle(linked));
+
+    std::vector<AudioParticle*> fresh;
+    while (auto* particle = ObtainEmptyAudioParticle())
+        fresh.push_back(particle);
+    EXPECT_EQ((int) fresh.size(), pool->GetSize());
+    EXPECT_EQ(fresh.front()->GetNumSamples(), 256);
+    for (auto* particle : fresh)
+        EXPECT_NE(particle, held);
+}
+
 TEST_F(ParticlePoolTest, AudioParticlesCopyMixAndChain)
 {
     g_audio_particle_pool->PrepareForBlockSize(4);

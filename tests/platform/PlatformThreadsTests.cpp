@@ -39,3 +39,21 @@ TEST(PlatformThreads, ThreadNamesAreCutToWholeCharactersWithinFifteenBytes)
         EXPECT_EQ(juce::String::fromUTF8(seen), expected) << name;
     }
 }
+
+// The audio thread asks for time-critical priority every block: the system is asked once per
+// thread and the answer holds; when granted the thread runs under real-time scheduling.
+TEST(PlatformThreads, TimeCriticalIsAskedOncePerThread)
+{
+    bool first = false, second = false;
+    int policy = -1;
+    std::thread worker([&] {
+        first = PlatformThreads::SetCurrentThreadTimeCritical();
+        second = PlatformThreads::SetCurrentThreadTimeCritical();
+        sched_param param {};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+    });
+    worker.join();
+
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(policy == SCHED_FIFO, first);
+}
