@@ -468,3 +468,9 @@ juce::String GraphTE::GetText() const
     const juce::ScopedLock sl(textLock);
     return text;
 }
+
+RecordingCalibrationProcessor* GraphTE::GetCalibrationProcessor()
+{
+    auto* box = AudioInterfaceProcessor::GetInstance();
+    return box != nullptr ? &box->GetCalibrationProcessor() : nullptr;
+}

@@ -34,6 +34,7 @@ class PatternData;
 class PostRenderClient;
 class PluginManager;
 class ProjectData;
+class RecordingCalibrationProcessor;
 class RackBankData;
 class RackData;
 class SetData;
@@ -214,6 +215,8 @@ public:
     // process-wide AudioInterfaceProcessor when no other exists), which then opens the options'
     // device; null before. It goes first when the server goes, closing the device.
     AudioInterfaceProcessor* GetAudioInterface() const { return audioInterface.get(); }
+    // The latency tester of the process-wide audio interface; null without one. Any thread.
+    static RecordingCalibrationProcessor* GetCalibrationProcessor();
 
     //==============================================================================
     // Targets (GraphTETargets.cpp): the model object that a request names, found by walking from

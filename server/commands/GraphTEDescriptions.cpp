@@ -16,10 +16,10 @@ DataVar GraphTE::HandleDescription(int dataType, const DataVar& value1, const Da
         // Read only: the latency tester's status text.
         case DT_RECORDING_CALIBRATION:
         {
-            auto* box = AudioInterfaceProcessor::GetInstance();
-            if (box == nullptr)
+            auto* calibration = GetCalibrationProcessor();
+            if (calibration == nullptr)
                 return result;
-            result.SetString(box->GetCalibrationProcessor().GetStatusText());
+            result.SetString(calibration->GetStatusText());
             return result;
         }
 

@@ -15,10 +15,10 @@ DataVar GraphTE::HandleLatency(int dataType, const DataVar& value1, const DataVa
     {
         case DT_RECORDING_CALIBRATION:
         {
-            auto* box = AudioInterfaceProcessor::GetInstance();
-            if (box == nullptr)
+            auto* calibration = GetCalibrationProcessor();
+            if (calibration == nullptr)
                 return result;
-            result.SetInt(box->GetCalibrationProcessor().GetResult());
+            result.SetInt(calibration->GetResult());
             return result;
         }
 

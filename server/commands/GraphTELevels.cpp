@@ -22,12 +22,6 @@ double GainToPosition(double gain)
 {
     return GainToFaderPosition(gain, unityPosition, floorDecibels);
 }
-
-RecordingCalibrationProcessor* GetCalibration()
-{
-    auto* box = AudioInterfaceProcessor::GetInstance();
-    return box != nullptr ? &box->GetCalibrationProcessor() : nullptr;
-}
 } // namespace GraphTELevelsDetail
 
 DataVar GraphTE::HandlePostGain(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3)
@@ -42,7 +36,7 @@ DataVar GraphTE::HandlePostGain(int dataType, const DataVar& value1, const DataV
     {
         case DT_RECORDING_CALIBRATION:
         {
-            auto* calibration = GetCalibration();
+            auto* calibration = GetCalibrationProcessor();
             if (calibration == nullptr)
                 return result;
             // The knob's range 0...1 covers positions 0...0.8: its top is unity gain.
@@ -69,7 +63,7 @@ DataVar GraphTE::HandleSensitivity(int dataType, const DataVar& value1, const Da
     {
         case DT_RECORDING_CALIBRATION:
         {
-            auto* calibration = GetCalibration();
+            auto* calibration = GetCalibrationProcessor();
             if (calibration == nullptr)
                 return result;
             if (value2.GetKind() == DataVar::kindDouble)

@@ -14,12 +14,6 @@ bool IsFlag(const DataVar& value)
     const int kind = value.GetKind();
     return kind == DataVar::kindInt || kind == DataVar::kindDouble || kind == DataVar::kindBool;
 }
-
-RecordingCalibrationProcessor* GetCalibration()
-{
-    auto* box = AudioInterfaceProcessor::GetInstance();
-    return box != nullptr ? &box->GetCalibrationProcessor() : nullptr;
-}
 } // namespace GraphTETransportDetail
 
 DataVar GraphTE::HandlePlay(int dataType, const DataVar& value1, const DataVar& value2, const DataVar& value3)
@@ -32,7 +26,7 @@ DataVar GraphTE::HandlePlay(int dataType, const DataVar& value1, const DataVar& 
     {
         case DT_RECORDING_CALIBRATION:
         {
-            auto* calibration = GetCalibration();
+            auto* calibration = GetCalibrationProcessor();
             if (calibration == nullptr)
                 return result;
             if (IsFlag(value2))
@@ -63,7 +57,7 @@ DataVar GraphTE::HandleStop(int dataType, const DataVar& value1, const DataVar& 
     {
         case DT_RECORDING_CALIBRATION:
         {
-            auto* calibration = GetCalibration();
+            auto* calibration = GetCalibrationProcessor();
             if (calibration == nullptr)
                 return result;
             if (IsFlag(value2))

@@ -3,7 +3,7 @@
 // records what the engine plays.
 #include <gtest/gtest.h>
 
-#include "JackTestServer.h"
+#include "JackEngineTest.h"
 #include "common/AudioBlockHarness.h"
 #include "common/TestHome.h"
 #include "core/FolderHelpers.h"
@@ -13,45 +13,15 @@
 #include <memory>
 #include <vector>
 
-class AudioBlockJackTest : public JackServerTest
+class AudioBlockJackTest : public JackEngineTest
 {
 protected:
-    void SetUp() override
-    {
-        JackServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-
-        g_options.audio_device_name.clear();
-        g_options.audio_input_channels.clear();
-        g_options.audio_output_channels.clear();
-        g_options.audio_device_buffer_size = 0;
-        g_options.audio_recording_latency_samples = 0;
-        g_options.ios_force_44k = false;
-        g_options.song_sample_rate = 0.0;
-        savedLogs = GetLogsFolder();
-        savedUserFolder = g_options.user_user_directory;
-        const auto user = home.GetFolder().getChildFile("User");
-        user.createDirectory();
-        SetLogsFolder(user);
-        g_options.user_user_directory = user;
-    }
-
     void TearDown() override
     {
-        if (graph != nullptr)
-        {
-            if (source != nullptr && graph->GetAudioInterface() != nullptr)
-                graph->GetAudioInterface()->RemoveCallback(source.get());
-            RunMessageLoopUntil([this] { return ! graph->IsLoadingContent(); }, 10000);
-            graph.reset();
-        }
+        if (graph != nullptr && source != nullptr && graph->GetAudioInterface() != nullptr)
+            graph->GetAudioInterface()->RemoveCallback(source.get());
+        JackEngineTest::TearDown();
         source.reset();
-        g_graph_server = nullptr;
-        g_options.ios_force_44k = false;
-        g_options.user_user_directory = savedUserFolder;
-        SetLogsFolder(savedLogs);
-        JackServerTest::TearDown();
     }
 
     // The graph server opens "system" from the options and runs it at the rate and blocks given;
@@ -130,10 +100,7 @@ protected:
         return peak;
     }
 
-    TestHome home;
-    juce::File savedLogs, savedUserFolder;
     AudioBlockHarness::ParticlePoolsScope pools;
-    std::unique_ptr<GraphTE> graph;
     std::unique_ptr<JackTestClient> probe;
     std::unique_ptr<AudioBlockHarness::OutputSource> source;
 };

@@ -2,7 +2,7 @@
 // 256 frames), opened by the graph server's initialisation through the open timers.
 #include <gtest/gtest.h>
 
-#include "JackTestServer.h"
+#include "JackEngineTest.h"
 #include "audio/AudioInterfaceProcessor.h"
 #include "common/TestHome.h"
 #include "common/TestNotices.h"
@@ -36,30 +36,14 @@ public:
 } // namespace AudioInterfaceDeviceTestSupport
 
 //==============================================================================
-class AudioInterfaceDeviceTest : public JackServerTest
+class AudioInterfaceDeviceTest : public JackEngineTest
 {
 protected:
     void SetUp() override
     {
-        JackServerTest::SetUp();
+        JackEngineTest::SetUp();
         if (HasFatalFailure())
             return;
-
-        g_options.audio_device_name.clear();
-        g_options.audio_input_channels.clear();
-        g_options.audio_output_channels.clear();
-        g_options.audio_device_buffer_size = 0;
-        g_options.audio_recording_latency_samples = 0;
-        g_options.ios_force_44k = false;
-        g_options.song_sample_rate = 0.0;
-
-        // The options file and the session log in this test's own folder.
-        savedLogs = GetLogsFolder();
-        savedUserFolder = g_options.user_user_directory;
-        const auto user = home.GetFolder().getChildFile("User");
-        user.createDirectory();
-        SetLogsFolder(user);
-        g_options.user_user_directory = user;
 
         // The session log's lines of this test follow this one.
         marker = "test " + juce::String(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -73,17 +57,9 @@ protected:
     void TearDown() override
     {
         if (graph != nullptr)
-        {
-            RunMessageLoopUntil([this] { return ! graph->IsLoadingContent(); }, 10000);
             graph->GetBroadcaster().RemoveCallback(&notices);
-            graph.reset();
-        }
-        g_graph_server = nullptr;
+        JackEngineTest::TearDown();
         SetMainWindowViewForTesting(nullptr);
-        g_options.ios_force_44k = false;
-        g_options.user_user_directory = savedUserFolder;
-        SetLogsFolder(savedLogs);
-        JackServerTest::TearDown();
     }
 
     // Initialises the server with the device in the options; its audio interface.
@@ -133,9 +109,6 @@ protected:
         return at == expected.size();
     }
 
-    TestHome home;
-    juce::File savedLogs, savedUserFolder;
-    std::unique_ptr<GraphTE> graph;
     TestNoticeLog notices;
     juce::String marker;
 };

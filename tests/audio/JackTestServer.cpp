@@ -118,6 +118,12 @@ bool JackTestServer::Start(int sampleRate, int period, int channels)
 
     jack_set_error_function(QuietJackError);
     jack_set_info_function(QuietJackInfo);
+
+    // Test programs that start at once would both find a name free and both start a server on
+    // it; the loser's server may still be alive when the winner's answers. One start at a time
+    // across the machine: a later one sees the name answering and takes the next.
+    juce::InterProcessLock startLock("tessaro_jack_test_server_start");
+    const juce::InterProcessLock::ScopedLockType startGuard(startLock);
     juce::String failures;
     for (int index = 0; index < numServerNames; ++index)
     {

@@ -3,7 +3,7 @@
 // input, and a JACK client of the test's own adding low noise to that input.
 #include <gtest/gtest.h>
 
-#include "JackTestServer.h"
+#include "JackEngineTest.h"
 #include "audio/AudioInterfaceProcessor.h"
 #include "audio/RecordingCalibrationProcessor.h"
 #include "common/AudioBlockHarness.h"
@@ -17,45 +17,17 @@
 #include <cmath>
 #include <memory>
 
-class RecordingCalibrationJackTest : public JackServerTest
+class RecordingCalibrationJackTest : public JackEngineTest
 {
 protected:
-    void SetUp() override
-    {
-        JackServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-
-        g_options.audio_device_name.clear();
-        g_options.audio_input_channels.clear();
-        g_options.audio_output_channels.clear();
-        g_options.audio_device_buffer_size = 0;
-        g_options.audio_recording_latency_samples = 0;
-        g_options.ios_force_44k = false;
-        g_options.song_sample_rate = 0.0;
-        savedLogs = GetLogsFolder();
-        savedUserFolder = g_options.user_user_directory;
-        const auto user = home.GetFolder().getChildFile("User");
-        user.createDirectory();
-        SetLogsFolder(user);
-        g_options.user_user_directory = user;
-    }
-
     void TearDown() override
     {
         if (graph != nullptr)
-        {
             if (auto* engine = graph->GetAudioInterface())
                 engine->GetCalibrationProcessor().Stop();
-            RunMessageLoopUntil([this] { return ! graph->IsLoadingContent(); }, 10000);
-            graph.reset();
-        }
+        ReleaseGraph();
         noise.reset();
-        g_graph_server = nullptr;
-        g_options.audio_recording_latency_samples = 0;
-        g_options.user_user_directory = savedUserFolder;
-        SetLogsFolder(savedLogs);
-        JackServerTest::TearDown();
+        JackEngineTest::TearDown();
     }
 
     // The graph server opens "system" from the options; once it runs at 48000 Hz in blocks of
@@ -97,10 +69,7 @@ protected:
         return graph->HandleRequest(DT_RECORDING_CALIBRATION, dataFunction, {}, value2, {});
     }
 
-    TestHome home;
-    juce::File savedLogs, savedUserFolder;
     AudioBlockHarness::ParticlePoolsScope pools;
-    std::unique_ptr<GraphTE> graph;
     std::unique_ptr<JackTestClient> noise;
 };
 
