@@ -2,6 +2,7 @@
 
 #include "audio/AudioInterfaceProcessor.h"
 #include "audio/RecordingCalibrationProcessor.h"
+#include "common/EngineFormatScope.h"
 #include "effects/basic/SubtractiveFilter.h"
 
 #include <algorithm>
@@ -15,27 +16,11 @@ constexpr double loopRate = 48000.0;
 constexpr int loopBlock = 256;
 constexpr float loopNoise = 0.001f;
 
-class CalibrationFormat
+// The loop-back's engine format for one test.
+class CalibrationFormat : public EngineFormatScope
 {
 public:
-    CalibrationFormat()
-        : previousRate(AudioInterfaceProcessor::GetSampleRate()), previousBlock(AudioInterfaceProcessor::GetBufferSize()),
-          previousLatency(AudioInterfaceProcessor::GetRecordingLatency())
-    {
-        AudioInterfaceProcessor::SetSampleRate(loopRate);
-        AudioInterfaceProcessor::SetBufferSize(loopBlock);
-    }
-    ~CalibrationFormat()
-    {
-        AudioInterfaceProcessor::SetSampleRate(previousRate);
-        AudioInterfaceProcessor::SetBufferSize(previousBlock);
-        AudioInterfaceProcessor::SetRecordingLatency(previousLatency);
-    }
-
-private:
-    double previousRate;
-    int previousBlock;
-    int previousLatency;
+    CalibrationFormat() : EngineFormatScope(loopRate, loopBlock) {}
 };
 
 // A simulated device whose output 0 comes back into input 0 after a delay, with a little

@@ -2,6 +2,7 @@
 
 #include "audio/AudioInterfaceProcessor.h"
 #include "audio/RecordingCalibrationProcessor.h"
+#include "common/EngineFormatScope.h"
 #include "effects/basic/SubtractiveFilter.h"
 #include "instruments/PitchDetector.h"
 #include "realtime/AllocationCounter.h"
@@ -9,39 +10,12 @@
 #include <cmath>
 #include <vector>
 
-namespace CalibrationAllocationTestDetail
-{
-class EngineFormat
-{
-public:
-    EngineFormat(double rate, int block)
-        : previousRate(AudioInterfaceProcessor::GetSampleRate()), previousBlock(AudioInterfaceProcessor::GetBufferSize()),
-          previousLatency(AudioInterfaceProcessor::GetRecordingLatency())
-    {
-        AudioInterfaceProcessor::SetSampleRate(rate);
-        AudioInterfaceProcessor::SetBufferSize(block);
-    }
-    ~EngineFormat()
-    {
-        AudioInterfaceProcessor::SetSampleRate(previousRate);
-        AudioInterfaceProcessor::SetBufferSize(previousBlock);
-        AudioInterfaceProcessor::SetRecordingLatency(previousLatency);
-    }
-
-private:
-    double previousRate;
-    int previousBlock;
-    int previousLatency;
-};
-} // namespace CalibrationAllocationTestDetail
-
 // A whole calibration over a loop-back in small device blocks (many more blocks in the noise
 // floor's second than levels are kept, many in the steady tone), counting only the audio
 // thread's calls.
 TEST(CalibrationAllocation, LatencyTesterAllocatesNothingInAnyPhase)
 {
-    using namespace CalibrationAllocationTestDetail;
-    const EngineFormat format(48000.0, 32);
+    const EngineFormatScope format(48000.0, 32);
     constexpr int block = 32;
     constexpr int delay = 512;
 
@@ -81,8 +55,7 @@ TEST(CalibrationAllocation, LatencyTesterAllocatesNothingInAnyPhase)
 
 TEST(CalibrationAllocation, CutFiltersAndPitchBlocksAllocateNothing)
 {
-    using namespace CalibrationAllocationTestDetail;
-    const EngineFormat format(48000.0, 256);
+    const EngineFormatScope format(48000.0, 256);
     juce::AudioBuffer<float> tone(1, 256 * 200);
     for (int i = 0; i < tone.getNumSamples(); ++i)
         tone.setSample(0, i, 0.5f * (float) std::sin(juce::MathConstants<double>::twoPi * 220.0 * i / 48000.0));
