@@ -523,6 +523,86 @@ public:
     static constexpr int timelineViewState = 1;
     static constexpr int clipGridViewState = 2;
 
+    //==========================================================================
+    // Transport (SongDataTransport.cpp): stopped, pending start, counting in, playing, stopping
+    // at a scheduled position, paused. Under the graph server's lock on a request thread, the
+    // message thread (MIDI start, stop and clock) or the audio thread inside the render; Play,
+    // Pause, RequestStop and Stop allocate nothing and post their notices through the queue.
+
+    // Starts playback at the play marker. With countIn, or while a count-in is under way (a pre-roll
+    // position other than 0), the pre-roll of one bar rounded up to whole engine blocks plus the
+    // start marker's fraction of a beat is set and (DT_SONG, DF_PRE_ROLL) posted; the render
+    // starts playback when it ends. Otherwise playing and started are set and (DT_SONG, DF_PLAY)
+    // and (DT_SONG, DF_PAUSE) posted. Already playing: only the pause flag is cleared.
+    void Play(bool countIn);
+    // Playing: the stop position becomes one engine block past the play position, where the
+    // render stops and thereby pauses. Sets the pause flag in any case.
+    void Pause();
+    // Paused: a real stop. Playing: schedules the stop at the next whole beat at least
+    // max (stop lead, block, 0.25) ahead (the next launch boundary at least a block ahead in the
+    // clip grid; a second request stops at the next block). Stopped and not recording: back to
+    // the start (play start marker 0, (DT_SONG, DF_PLAY_START_MARKER)). Posts (DT_SONG, DF_STOP).
+    void RequestStop();
+    // Stops at once. With the pause flag set the positions stay and (DT_SONG, DF_PAUSE) is
+    // posted; otherwise the tracks stop and rewind to the play start marker and, when it was
+    // playing, (DT_SONG, DF_STOP) is posted. The pause flag is cleared only by Play.
+    void Stop(bool suspendSlots);
+    // Unless recording: RequestStop; then a start at max (position, 0) waits for the render.
+    void RequestPlayFrom(double position);
+    bool IsStopped() const                          { return ! playing; }
+    bool HasStarted() const                         { return started; }
+    bool IsPauseSet() const                         { return pause; }
+    bool IsPreparingStart() const                   { return pendingStartPreparing; }
+    bool HasPendingStart() const                    { return pendingStart; }
+    double GetPendingStartPosition() const          { return pendingStartPosition; }
+
+    // The timeline and the running position.
+    void SetPlayMarker(double beats);
+    double GetPlayMarker() const                    { return timelinePosition; }
+    double GetRunningPosition() const               { return runningPosition; }
+    void SetClipPosition(double beats)              { clipLauncherPosition = beats; }
+    // The timeline position in the timeline view or while clips are recorded to the timeline,
+    // the clip-launcher position in the clip grid, else 0.
+    double GetPlayPosition() const;
+    // The timeline position while clips are recorded to the timeline, else the clip-launcher
+    // position.
+    double GetLauncherPosition() const;
+    // Stores the position unless it is within 1e-4 of the stored one; negative = none.
+    void SetStopPosition(double beats);
+    bool HasStoredPosition() const                  { return stopPosition >= 0.0; }
+    // Position and start of the count-in (never above 0); the pre-roll flag is set when below 0.
+    void SetPreRollPosition(double beats);
+    double GetPreRollPosition() const               { return preRollPosition; }
+    double GetPreRollStart() const                  { return preRollStart; }
+    bool IsPreRollActive() const                    { return preRollFlag; }
+    bool IsJumpPending() const                      { return pendingJump; }
+    double GetJumpPoint() const                     { return pendingJumpPoint; }
+    double GetJumpTarget() const                    { return pendingJumpTarget; }
+    // The loop is on and clips are not recorded to the timeline.
+    bool IsTimelineLooping() const                  { return loop && ! recordClipsToTimeline; }
+    // The launch quantum: one quarter note for a pattern launch beat of 0 or less, else that many
+    // bars of the time signature.
+    double GetLaunchStep() const;
+    // Timeline recording in the timeline view, clip recording in the clip grid, else false.
+    bool IsRecording() const;
+    bool IsClipRecording() const                    { return clipRecording; }
+
+    // Tap tempo at the high-resolution millisecond clock (TapTempoAt takes the time). A tap 1.5 s
+    // or more after the last one starts a new series; later taps average at most four intervals
+    // into the pending tempo and post (DT_SONG, DF_BPM_TAP_TEMPO).
+    void TapTempo();
+    void TapTempoAt(double milliseconds);
+    int GetPendingTempo() const                     { return pendingTempo; }
+    // MIDI start or continue: the clock measurement starts over (the interval list is emptied and
+    // the last clock time forgotten, so the start message's time never counts as an interval).
+    void ResetMidiClock(double milliseconds);
+    // Each MIDI clock (24 per quarter note): the interval since the last clock joins the list;
+    // at 96 intervals the rounded tempo, when 50 <= bpm < 255 and new, is set (SetBpm) and the
+    // list starts over.
+    void HandleMidiClock(double milliseconds);
+    int GetNumMidiClockIntervals() const            { return midiClockIntervals.size(); }
+    void SetMidiClockSetsTempo(bool on)             { midiClockSetsTempo = on; }
+
 private:
     juce::ReferenceCountedArray<PatternData> GetSelectedTimelinePatterns(TrackData* track) const;
 
