@@ -571,8 +571,6 @@ void AudioInterfaceProcessor::SetBufferSizes(int newBlockSize, int inputs, int o
     AllocateScratchBuffers(newBlockSize, juce::jmax(inputs, outputs));
     StoreHardwareSampleRate();
     SendGraphRequest(DT_SONG, DF_INIT_DELAY_QUEUE);
-    // The particles grow here, while no block runs; never on the audio thread.
-    ResizeAudioParticlePool(GetBlockSize());
     PostGuiNotice(DT_AUDIO_OUTPUT_DEVICE, DF_LOAD);
 }
 

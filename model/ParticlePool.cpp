@@ -29,12 +29,13 @@ void ParticlePool::Fill(int newBlockSize)
         retired.push_back(std::move(particle));
     }
     particles.clear();
-    blockSize = juce::jmax(0, newBlockSize);
+    const int particleSamples = juce::jmax(0, newBlockSize);
+    blockSize.store(particleSamples, std::memory_order_relaxed);
     particles.reserve((size_t) size);
 
     for (int i = 0; i < size; ++i)
     {
-        auto particle = CreateParticle(blockSize);
+        auto particle = CreateParticle(particleSamples);
         if (particle == nullptr)
             break;
 
@@ -202,8 +203,7 @@ int ParticlePool::GetParticleCount() const
 
 int ParticlePool::GetBlockSize() const
 {
-    const juce::ScopedLock sl(lock);
-    return blockSize;
+    return blockSize.load(std::memory_order_relaxed);
 }
 
 bool ParticlePool::LinkChains(StreamParticle* first, StreamParticle* second)

@@ -106,6 +106,7 @@ private:
     std::atomic<int> cursor { 0 };
     const int size = defaultSize;
     std::atomic<int> inUseCount { 0 };
-    int blockSize = 0;
+    // Written by Fill under the lock; read without it (the audio thread checks it every block).
+    std::atomic<int> blockSize { 0 };
     juce::CriticalSection lock;
 };
